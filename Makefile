@@ -1,0 +1,38 @@
+# make run    builds and starts the program
+# make test   builds and runs every test
+# Both install what is missing first (Debian, apt-get).
+
+PRESET ?= dev
+JOBS ?= $(shell nproc)
+
+.PHONY: all run test build bootstrap sanitize bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh core ui
+
+build: bootstrap
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+run: build
+	scripts/run.sh build/$(PRESET)
+
+sanitize:
+	@scripts/bootstrap.sh core
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+bench:
+	@scripts/bootstrap.sh core
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	scripts/bench.sh build/bench
+
+clean:
+	rm -rf build

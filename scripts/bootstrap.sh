@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs with apt-get what building, testing and running need, and only what is missing.
+# Usage: scripts/bootstrap.sh [core|ui|fuzz|windows]...   (default: core ui)
+set -euo pipefail
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(core ui)
+
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev
+                     libbenchmark-dev) ;;
+    ui) packages+=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
+                   fonts-dejavu-core xvfb xauth) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    *) echo "bootstrap: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "bootstrap: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

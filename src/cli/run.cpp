@@ -1,0 +1,50 @@
+#include <iostream>
+#include <string_view>
+
+#include "cli/verbs.h"
+
+namespace qs::cli {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "qspatch: checks and patches game modules so their books carry the Quillspin scripts.\n"
+    "\n"
+    "usage:\n"
+    "  qspatch index FILE     print the record, book and display tables of a module\n"
+    "  qspatch ref [FILE]     print the script reference table (default: the shipped\n"
+    "                         QSScripts.dat beside this program)\n"
+    "  qspatch --help         this text\n"
+    "\n"
+    "exit status: 0 done, 1 a file could not be read, 2 usage error,\n"
+    "3 some module needs patching\n";
+
+struct Verb {
+  std::string_view name;
+  int (*run)(Args, Streams&);
+};
+
+constexpr Verb kVerbs[] = {
+    {"index", runIndex},
+    {"ref", runRef},
+};
+
+}  // namespace
+
+int run(Args args, Streams& io) {
+  if (args.empty()) {
+    io.err << kHelp;
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    io.out << kHelp;
+    return kExitOk;
+  }
+  for (const Verb& verb : kVerbs) {
+    if (args[0] == verb.name) return verb.run(args.subspan(1), io);
+  }
+  io.err << "qspatch: unknown command '" << args[0] << "' (see qspatch --help)\n";
+  return kExitUsage;
+}
+
+}  // namespace qs::cli

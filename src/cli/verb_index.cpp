@@ -1,0 +1,57 @@
+#include <iostream>
+
+#include "cli/table_print.h"
+#include "cli/verbs.h"
+#include "module/module_index.h"
+#include "module/reference_file.h"
+#include "platform/file_system.h"
+
+namespace qs::cli {
+
+namespace {
+
+bool openOrSay(const std::string& path, ReadStream& stream, Streams& io) {
+  try {
+    stream = ReadStream::openFile(systemFileSystem(), path);
+    return true;
+  } catch (const OpenError& error) {
+    io.err << "qspatch: cannot open " << path << ": " << error.what() << '\n';
+    return false;
+  }
+}
+
+}  // namespace
+
+int runIndex(Args args, Streams& io) {
+  if (args.size() != 1) {
+    io.err << "usage: qspatch index FILE\n";
+    return kExitUsage;
+  }
+  ReadStream stream;
+  if (!openOrSay(args[0], stream, io)) return kExitUnreadable;
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+  WalkObserver quiet;
+  Loadsource(stream, index, lvdisplay, quiet);
+  printSourceTable(io.out, index);
+  printBookTable(io.out, index);
+  printReportList(io.out, "lvdisplay", lvdisplay);
+  return kExitOk;
+}
+
+int runRef(Args args, Streams& io) {
+  if (args.size() > 1) {
+    io.err << "usage: qspatch ref [FILE]\n";
+    return kExitUsage;
+  }
+  const std::string path = args.empty() ? referenceFilePath() : args[0];
+  ReadStream stream;
+  if (!openOrSay(path, stream, io)) return kExitUnreadable;
+  RefTable lvref;
+  WalkObserver quiet;
+  Loaddat(stream, lvref, quiet);
+  printReferenceTable(io.out, lvref);
+  return kExitOk;
+}
+
+}  // namespace qs::cli

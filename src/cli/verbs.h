@@ -1,0 +1,32 @@
+#pragma once
+// The verbs of qspatch. Each takes its arguments after the verb and returns the exit
+// status: 0 done (nothing needs patching), 1 a file could not be read, 2 a usage error,
+// 3 some module needs patching.
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace qs::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUnreadable = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNeedsPatch = 3;
+
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool interactive;  // standard input is a terminal
+};
+
+using Args = std::span<const std::string>;
+
+int runIndex(Args args, Streams& io);
+int runRef(Args args, Streams& io);
+
+// The whole command line after the program name.
+int run(Args args, Streams& io);
+
+}  // namespace qs::cli

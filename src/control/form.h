@@ -1,0 +1,108 @@
+#pragma once
+// TForm1: the one form. It owns every model and table of the program and carries out
+// each command; the window only shows the models and forwards clicks. Its operations
+// keep the names they have in the behaviour, so a reader can find each one there.
+
+#include <optional>
+#include <string>
+
+#include "control/buttons.h"
+#include "control/module_tree.h"
+#include "control/status_bar.h"
+#include "control/toolkit.h"
+#include "module/read_stream.h"
+#include "module/report_list.h"
+#include "module/tables.h"
+#include "module/walk_observer.h"
+
+namespace qs {
+
+class FileSystem;
+class Registry;
+
+// The platform services the form uses; tests pass fakes or temporary folders.
+struct Services {
+  FileSystem& fileSystem;
+  Registry& registry;
+  std::string referenceFile;  // path of QSScripts.dat
+};
+
+enum class MouseButton { Left, Right, Middle };
+
+class TForm1 : private WalkObserver {
+ public:
+  TForm1(Toolkit& toolkit, Services services);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Start-up.
+  void FormCreate();
+
+  // Toolbar commands; a disabled button's click does nothing.
+  void TBItem1Click();  // Open File(s)
+  void TBItem2Click();  // Open Folder
+  void TBItem3Click();  // Open Active Plugins
+  void TBItem4Click();  // Scan Modules
+  void TBItem5Click();  // Patch Modules
+  void click(Button button);
+
+  // Tree popup and mouse.
+  void Removefromlist1Click();
+  void RemoveAll1Click();
+  // `nodeAtPoint` is the node row under the pointer, or null where there is none.
+  void TreeView1MouseDown(MouseButton button, TreeNode* nodeAtPoint);
+
+  // Whether a scan or a patch run is under way (its loop may be pumping events).
+  bool running() const { return running_; }
+  // A close of the window during a run: the module in hand finishes, then the run ends.
+  void requestClose() { closeRequested_ = true; }
+  bool closeRequested() const { return closeRequested_; }
+
+  // Operations that the commands are built of.
+  void Getreg();
+  void Populate();
+  void Getini();
+  void loadReferenceFile();
+  void Scan();
+  bool Scan2();  // false when the module could not be opened: Save must not run
+  bool Save();   // true when the module was rewritten
+  void Antifreeze() override;
+  static bool IsDuplicateName(const TreeNode* node, std::string_view path, bool compareNode);
+
+  // The models, visible and hidden.
+  ModuleTree TreeView1;
+  TreeNode* RootNode = nullptr;
+  TreeNode* PluginsNode = nullptr;
+  TreeNode* SavesNode = nullptr;
+  ReportList lvdisplay;
+  ReportList lvpatch;
+  ModuleIndex index;  // lvsource and lvdata
+  RefTable lvref;
+  Buttons buttons;
+  StatusBar mxStatusBar1;
+  ReadStream ModuleStream;
+
+  std::string InstallPath;
+  int ScanIndex = 0;
+  int PatchIndex = 0;
+  std::string folderDialogFolder;  // PBFolderDialog1's Folder
+  std::string openDialogFolder;    // o1's initial folder
+
+  Toolkit& toolkit() { return toolkit_; }
+  Services& services() { return services_; }
+
+ private:
+  // WalkObserver, for Loadsource and Loaddat.
+  void setProgressMax(int64_t max) override { mxStatusBar1.setProgressMax(max); }
+  void setProgressPosition(int64_t position) override {
+    mxStatusBar1.setProgressPosition(position);
+  }
+  void disableButtons() override { buttons.disableAll(); }
+
+  Toolkit& toolkit_;
+  Services services_;
+  bool running_ = false;
+  bool closeRequested_ = false;
+};
+
+}  // namespace qs

@@ -1,0 +1,61 @@
+#pragma once
+// ReadStream: the read-only view of one file that the behaviour calls ModuleStream.
+// The whole file is read once into one shared buffer; tables keep views into it
+// after the stream is closed, so the file itself is never held open.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+class FileSystem;
+
+// A read asked for more bytes than the stream holds.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file could not be opened as a stream (missing, no access, 2 GiB or more).
+class OpenError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Offsets are 32-bit in the format; anything from here on cannot be addressed.
+inline constexpr int64_t kMaxStreamSize = int64_t{1} << 31;
+
+class ReadStream {
+ public:
+  ReadStream() = default;  // closed
+  static ReadStream openFile(FileSystem& fileSystem, const std::string& path);
+  static ReadStream fromBytes(std::string bytes);
+
+  bool isOpen() const { return buffer_ != nullptr; }
+  void close() { buffer_.reset(); position_ = 0; }  // closing a closed stream does nothing
+
+  int64_t size() const { return buffer_ ? static_cast<int64_t>(buffer_->size()) : 0; }
+  int64_t position() const { return position_; }
+  void seek(int64_t position) { position_ = position; }  // past the end is no error by itself
+
+  // Exactly `count` bytes from the position, which moves past them.
+  std::string_view read(int64_t count);
+  // Exactly `count` bytes at `offset`; the position is left alone.
+  std::string_view view(int64_t offset, int64_t count) const;
+  // Whether `count` bytes at `offset` lie inside the stream.
+  bool holds(int64_t offset, int64_t count) const {
+    return offset >= 0 && count >= 0 && offset <= size() && count <= size() - offset;
+  }
+
+  // The owner of every view handed out; keep it to keep them valid.
+  const std::shared_ptr<const std::string>& buffer() const { return buffer_; }
+
+ private:
+  std::shared_ptr<const std::string> buffer_;
+  int64_t position_ = 0;
+};
+
+}  // namespace qs

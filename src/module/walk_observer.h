@@ -1,0 +1,18 @@
+#pragma once
+// What a walk over a file tells the window while it runs: the progress indicator,
+// the toolbar, and the message pump after each record or entry.
+
+#include <cstdint>
+
+namespace qs {
+
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  virtual void setProgressMax(int64_t) {}
+  virtual void setProgressPosition(int64_t) {}
+  virtual void disableButtons() {}
+  virtual void Antifreeze() {}
+};
+
+}  // namespace qs

@@ -1,0 +1,81 @@
+#pragma once
+// The file operations the program needs, behind one interface so that tests can
+// count, fail or stop them (fault injection, crash tests, in-memory fuzzing).
+// Every failure throws FileError carrying the system's reason.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Last-write time with the precision the file system keeps (nanoseconds on Linux,
+// 100 ns ticks on Windows).
+struct FileTime {
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// What identifies one file whatever path names it (device and inode, or volume
+// serial and file index on Windows).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileStatus {
+  uint64_t size = 0;
+  FileTime lastWrite;
+  uint32_t permissions = 0;  // POSIX mode bits; ignored on Windows
+  FileIdentity identity;
+  bool isDirectory = false;
+};
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual uint64_t size() const = 0;
+  // Reads exactly `count` bytes at `offset`; throws FileError when the file holds fewer.
+  virtual void readAt(uint64_t offset, char* destination, size_t count) = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void write(std::string_view bytes) = 0;  // appends
+  virtual void writeAt(uint64_t offset, std::string_view bytes) = 0;
+  virtual uint64_t size() const = 0;
+  virtual void flush() = 0;  // to the disk, not only to the system's cache
+  virtual void close() = 0;  // idempotent; a failure to close is a FileError
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
+  // Creates a new file; fails if one exists already.
+  virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual FileStatus status(const std::string& path) = 0;
+  virtual void remove(const std::string& path) = 0;
+  // Moves `from` over `to` in one step: there is never a moment without a file at `to`.
+  virtual void replace(const std::string& from, const std::string& to) = 0;
+  virtual void setLastWrite(const std::string& path, FileTime time) = 0;
+  virtual void setPermissions(const std::string& path, uint32_t permissions) = 0;
+  // Makes a completed replace survive a crash (the folder entry on POSIX).
+  virtual void flushFolder(const std::string& folder) = 0;
+};
+
+// The machine's own files.
+FileSystem& systemFileSystem();
+
+}  // namespace qs

@@ -1,0 +1,167 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "platform/path.h"
+
+namespace qs {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, int error) {
+  throw FileError(path + ": " + std::strerror(error));
+}
+
+class PosixInput final : public InputFile {
+ public:
+  PosixInput(std::string path, int fd, uint64_t size)
+      : path_(std::move(path)), fd_(fd), size_(size) {}
+  ~PosixInput() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  void readAt(uint64_t offset, char* destination, size_t count) override {
+    while (count > 0) {
+      const ssize_t got = ::pread(fd_, destination, count, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        fail(path_, errno);
+      }
+      if (got == 0) throw FileError(path_ + ": the file ends before the bytes asked for");
+      destination += got;
+      offset += static_cast<uint64_t>(got);
+      count -= static_cast<size_t>(got);
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  uint64_t size_;
+};
+
+class PosixOutput final : public OutputFile {
+ public:
+  PosixOutput(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write(std::string_view bytes) override {
+    writeAt(size_, bytes);
+  }
+  void writeAt(uint64_t offset, std::string_view bytes) override {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t put = ::pwrite(fd_, data, left, static_cast<off_t>(offset));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(path_, errno);
+      }
+      data += put;
+      offset += static_cast<uint64_t>(put);
+      left -= static_cast<size_t>(put);
+    }
+    if (offset > size_) size_ = offset;
+  }
+  uint64_t size() const override { return size_; }
+  void flush() override {
+    if (::fsync(fd_) != 0) fail(path_, errno);
+  }
+  void close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(path_, errno);
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  uint64_t size_ = 0;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(path, error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      fail(path, EISDIR);
+    }
+    return std::make_unique<PosixInput>(path, fd, static_cast<uint64_t>(info.st_size));
+  }
+
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) fail(path, errno);
+    return std::make_unique<PosixOutput>(path, fd);
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+  }
+
+  FileStatus status(const std::string& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) fail(path, errno);
+    FileStatus status;
+    status.size = static_cast<uint64_t>(info.st_size);
+    status.lastWrite = {static_cast<int64_t>(info.st_mtim.tv_sec),
+                        static_cast<int32_t>(info.st_mtim.tv_nsec)};
+    status.permissions = static_cast<uint32_t>(info.st_mode & 07777);
+    status.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    status.isDirectory = S_ISDIR(info.st_mode);
+    return status;
+  }
+
+  void remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) fail(path, errno);
+  }
+
+  void replace(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail(to, errno);
+  }
+
+  void setLastWrite(const std::string& path, FileTime time) override {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time.seconds);
+    times[1].tv_nsec = time.nanoseconds;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
+  }
+
+  void setPermissions(const std::string& path, uint32_t permissions) override {
+    if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0) fail(path, errno);
+  }
+
+  void flushFolder(const std::string& folder) override {
+    const std::string name = folder.empty() ? std::string(".") : folder;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail(name, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) fail(name, error);
+  }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace qs

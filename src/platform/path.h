@@ -1,0 +1,26 @@
+#pragma once
+// Paths as the program builds and shows them: the platform's folder separator, and
+// the file-name part of a path.
+
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The text after the last separator (or, on Windows, a drive colon).
+std::string_view fileNamePart(std::string_view path);
+// The path up to and including that separator; empty when there is none.
+std::string_view folderPart(std::string_view path);
+// folder + separator + name, as the program joins them (no separator is folded).
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// The folder of the running executable, with a trailing separator.
+std::string programFolder();
+
+}  // namespace qs

@@ -1,0 +1,28 @@
+#pragma once
+// The game's install folder as the registry holds it: HKEY_LOCAL_MACHINE
+// "Software\Bethesda Softworks\Morrowind", value "Installed Path" (32-bit view).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qs {
+
+// The value exists but is not text, or the registry could not be read.
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // Nothing when the key does not exist; an empty text when the value does not.
+  // Throws RegistryError for a value that is not text.
+  virtual std::optional<std::string> installedPath() = 0;
+};
+
+// The machine's registry: the real one on Windows, a Wine prefix's elsewhere.
+Registry& systemRegistry();
+
+}  // namespace qs
