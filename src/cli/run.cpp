@@ -27,6 +27,8 @@ struct Verb {
 constexpr Verb kVerbs[] = {
     {"index", runIndex},
     {"ref", runRef},
+    {"scan", runScan},
+    {"patch", runPatch},
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ using Args = std::span<const std::string>;
 
 int runIndex(Args args, Streams& io);
 int runRef(Args args, Streams& io);
+int runScan(Args args, Streams& io);
+int runPatch(Args args, Streams& io);
 
 // The whole command line after the program name.
 int run(Args args, Streams& io);

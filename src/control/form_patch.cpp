@@ -1,0 +1,9 @@
+#include "control/form.h"
+
+namespace qs {
+
+// Not built yet.
+bool TForm1::Scan2() { return false; }
+bool TForm1::Save() { return false; }
+
+}  // namespace qs
