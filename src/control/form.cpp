@@ -18,14 +18,26 @@ void TForm1::Antifreeze() { toolkit_.pumpEvents(); }
 
 void TForm1::click(Button button) {
   if (!buttons.enabled(button)) return;
-  switch (button) {
-    case TBItem1: TBItem1Click(); break;
-    case TBItem2: TBItem2Click(); break;
-    case TBItem3: TBItem3Click(); break;
-    case TBItem4: TBItem4Click(); break;
-    case TBItem5: TBItem5Click(); break;
-    case kButtonCount: break;
+  const Buttons::States before = buttons.states();
+  // Scan and patch loops walk positions fixed when they start; the popup commands
+  // must leave the tree and lvpatch alone while one runs.
+  running_ = button == TBItem4 || button == TBItem5;
+  try {
+    switch (button) {
+      case TBItem1: TBItem1Click(); break;
+      case TBItem2: TBItem2Click(); break;
+      case TBItem3: TBItem3Click(); break;
+      case TBItem4: TBItem4Click(); break;
+      case TBItem5: TBItem5Click(); break;
+      case kButtonCount: break;
+    }
+  } catch (const std::exception& error) {
+    ModuleStream.close();
+    buttons.restore(before);
+    running_ = false;
+    toolkit_.showError(error.what());
   }
+  running_ = false;
 }
 
 void TForm1::loadReferenceFile() {

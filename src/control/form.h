@@ -44,6 +44,9 @@ class TForm1 : private WalkObserver {
   void TBItem3Click();  // Open Active Plugins
   void TBItem4Click();  // Scan Modules
   void TBItem5Click();  // Patch Modules
+  // A click on a toolbar button, as the window forwards it: ignored when the button is
+  // disabled; a failure that no step handles is shown in the error box and the buttons go
+  // back to the states they had before the command began.
   void click(Button button);
 
   // Tree popup and mouse.

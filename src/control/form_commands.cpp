@@ -4,6 +4,5 @@ namespace qs {
 
 // Not built yet.
 void TForm1::TBItem4Click() {}
-void TForm1::TBItem5Click() {}
 
 }  // namespace qs
