@@ -1,0 +1,25 @@
+#pragma once
+// A Registry for tests: "no key" unless a value is set; `notText` makes the read fail
+// as a value of another type does.
+
+#include <optional>
+#include <string>
+
+#include "platform/registry.h"
+
+namespace qs::test {
+
+class FakeRegistry : public Registry {
+ public:
+  std::optional<std::string> value;  // nullopt: the key does not exist
+  bool notText = false;
+  int reads = 0;
+
+  std::optional<std::string> installedPath() override {
+    ++reads;
+    if (notText) throw RegistryError("the value \"Installed Path\" is not text");
+    return value;
+  }
+};
+
+}  // namespace qs::test
