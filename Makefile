@@ -5,7 +5,7 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test build bootstrap sanitize bench clean
+.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short clean
 
 all: build
 
@@ -33,6 +33,16 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	scripts/bench.sh build/bench
+
+# FUZZ_SECONDS per target (default 600), all cores; CI runs fuzz-short.
+fuzz:
+	@scripts/bootstrap.sh core fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz.sh build/fuzz $(or $(FUZZ_SECONDS),600)
+
+fuzz-short:
+	$(MAKE) fuzz FUZZ_SECONDS=30
 
 clean:
 	rm -rf build

@@ -1,0 +1,72 @@
+// Writes a small seed corpus per fuzz target: make_fuzz_seeds OUT_FOLDER
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/module_writer.h"
+
+namespace fs = std::filesystem;
+using namespace qs::test;
+
+namespace {
+
+std::vector<std::string> moduleSeeds() {
+  Book plain;
+  Book scripted;
+  scripted.script = "QS_Text_Octavo_01";
+  Book scroll;
+  scroll.scroll = true;
+  scroll.model = "m\\Text_Scroll_01.nif";
+  const std::string other = record("MISC", subrecord("NAME", z("misc")) + subrecord("FNAM", z("x")));
+  const std::string script = record("SCPT", subrecord("SCHD", std::string(52, 'h')));
+  return {
+      headerRecord(),
+      headerRecord() + bookRecord(plain),
+      headerRecord() + other + bookRecord(plain) + script + bookRecord(scripted),
+      bookRecord(scroll) + headerRecord(),
+      headerRecord() + record("BOOK", subrecord("NAME", z("b")) + subrecord("SCRI", "")),
+  };
+}
+
+std::string referenceSeed() {
+  return referenceFile({{"m\\Text_Octavo_01.nif", "QS_Text_Octavo_01", ""},
+                        {"m\\Text_Scroll_01.nif", "QS_Text_Scroll_01", "book_id"}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_fuzz_seeds OUT_FOLDER\n";
+    return 2;
+  }
+  const fs::path out = argv[1];
+  std::map<std::string, std::vector<std::string>> corpus;
+  corpus["index"] = moduleSeeds();
+  corpus["reference"] = {referenceSeed(), leadingBlock()};
+  // The rewrite target reads a module, a reference file and their split point.
+  for (const std::string& module : moduleSeeds()) {
+    const std::string reference = referenceSeed();
+    corpus["rewrite"].push_back(le32(static_cast<uint32_t>(module.size())) + module + reference);
+  }
+  corpus["settings"] = {
+      "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1 = My Mod.esp\r\n; note\r\n\r\n[Other]\r\n"
+      "a=b\r\n",
+      "[ game files ]\nx\n\tk = v = w \n"};
+  corpus["registry"] = {
+      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+      "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
+      "#time=1d9f3b2c4a5e6f0\n\"Installed Path\"=\"C:\\\\Games\\\\Morrowind\\\\\"\n"
+      "\"Other\"=dword:00000001\n"};
+  for (const auto& [target, seeds] : corpus) {
+    fs::create_directories(out / target);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+      std::ofstream file(out / target / ("seed-" + std::to_string(i)), std::ios::binary);
+      file.write(seeds[i].data(), static_cast<std::streamsize>(seeds[i].size()));
+    }
+  }
+  return 0;
+}
