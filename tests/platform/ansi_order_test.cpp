@@ -2,11 +2,160 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace qs {
 namespace {
 
+int sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+struct Pair {
+  std::string a;
+  std::string b;
+  int expected;
+  int line;
+};
+
+// The captured file writes bytes outside printable ASCII, and the backslash, as \xNN.
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string escape(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::vector<Pair> loadCapturedPairs() {
+  std::ifstream in(QS_TESTDATA_DIR "/lstrcmpa-pairs.tsv", std::ios::binary);
+  std::vector<Pair> pairs;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (number == 1 || line.empty()) continue;  // a heading, then the pairs
+    std::istringstream fields(line);
+    std::string a, b, expected;
+    std::getline(fields, a, '\t');
+    std::getline(fields, b, '\t');
+    std::getline(fields, expected, '\t');
+    pairs.push_back({unescape(a), unescape(b), std::stoi(expected), number});
+  }
+  return pairs;
+}
+
+TEST(AnsiOrder, GivesTheCapturedAnswerForEveryPair) {
+  const std::vector<Pair> pairs = loadCapturedPairs();
+  ASSERT_EQ(pairs.size(), 3000u) << "lstrcmpa-pairs.tsv not found or cut short";
+  int failures = 0;
+  for (const Pair& p : pairs) {
+    const int forward = sign(ansiCompare(p.a, p.b));
+    const int backward = sign(ansiCompare(p.b, p.a));
+    if (forward != p.expected || backward != -p.expected) {
+      ++failures;
+      ADD_FAILURE() << "line " << p.line << ": \"" << escape(p.a) << "\" vs \"" << escape(p.b)
+                    << "\": expected " << p.expected << ", got " << forward << " (reversed "
+                    << backward << ")";
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+struct Case {
+  std::string_view a;
+  std::string_view b;
+  int expected;
+};
+
+TEST(AnsiOrder, NamedRulesOfWordSort) {
+  const Case cases[] = {
+      {"AAA", "aab", -1},  // case is left for later: letters first
+      {"Aab", "aB", -1},
+      {"aaa", "AAA", -1},  // on a full tie lower case comes first
+      {"abc", "abc", 0},
+      {"{", "a", -1},  // symbols, then digits, then letters
+      {"~", "0", -1},
+      {"9", "a", -1},
+      {"e", "\xE9", -1},  // an accented letter sorts with its base letter
+      {"\xE9", "f", -1},
+      {"\xC9Z", "ea", 1},  // ... and its accent only breaks a tie
+      {"/m", "-o", -1},    // hyphen and apostrophe wait until everything else is equal
+      {"a", "a-", -1},
+      {"'o", "-o", -1},
+      {"coop", "co-op", -1},
+      {"co-op", "cop", -1},
+      {"Scroll of Gonar's Goad", "Scroll of\xAD Gonar's Goad", 0},  // soft hyphen is ignored
+      {"", "", 0},
+      {"", "\xAD", 0},
+      {"", "-", -1},
+      {"", "a", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sign(ansiCompare(c.a, c.b)), c.expected) << escape(c.a) << " vs " << escape(c.b);
+    EXPECT_EQ(sign(ansiCompare(c.b, c.a)), -c.expected) << escape(c.b) << " vs " << escape(c.a);
+  }
+}
+
 TEST(AnsiOrder, ZeroByteEndsTheText) {
-  EXPECT_EQ(ansiCompare(std::string_view("abc\0x", 5), "abc"), 0);
+  using namespace std::string_view_literals;
+  EXPECT_EQ(ansiCompare("abc\0x"sv, "abc"), 0);
+  EXPECT_EQ(ansiCompare("abc\0x"sv, "abc\0a"sv), 0);
+  EXPECT_EQ(ansiCompare("\0z"sv, ""), 0);
+  EXPECT_LT(ansiCompare("ab\0z"sv, "abc"), 0);
+  EXPECT_GT(ansiCompare("abc", "ab\0z"sv), 0);
+}
+
+// Every byte must land somewhere consistent: a sorted list of texts made of all 255 of them
+// must come out in an order that every later compare agrees with.
+TEST(AnsiOrder, SortingAgreesWithEveryCompare) {
+  std::vector<std::string> texts;
+  for (int b = 1; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    texts.push_back(std::string(1, c));
+    texts.push_back(std::string("a") + c + "b");
+    texts.push_back(std::string(1, c) + "-" + c);
+    texts.push_back(std::string("E") + c);
+  }
+  for (const Pair& p : loadCapturedPairs()) {
+    if (texts.size() >= 2000) break;
+    texts.push_back(p.a);
+  }
+  std::sort(texts.begin(), texts.end(),
+            [](const std::string& x, const std::string& y) { return ansiCompare(x, y) < 0; });
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(ansiCompare(texts[i], texts[i]), 0) << escape(texts[i]);
+    for (std::size_t j = i + 1; j < texts.size(); ++j) {
+      const int r = ansiCompare(texts[i], texts[j]);
+      ASSERT_LE(r, 0) << escape(texts[i]) << " sorted before " << escape(texts[j]);
+      ASSERT_EQ(sign(ansiCompare(texts[j], texts[i])), -sign(r))
+          << escape(texts[i]) << " vs " << escape(texts[j]);
+    }
+  }
 }
 
 }  // namespace
