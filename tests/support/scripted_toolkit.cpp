@@ -37,7 +37,9 @@ std::optional<std::vector<std::string>> ScriptedToolkit::openFiles(
     const std::string& initialFolder) {
   openFilesStartFolders.push_back(initialFolder);
   if (fileChoices.empty()) return std::nullopt;
-  auto choice = std::move(fileChoices.front());
+  // Swapped out rather than moved: GCC 12 at -O2 takes the moved optional for uninitialized.
+  std::optional<std::vector<std::string>> choice;
+  choice.swap(fileChoices.front());
   fileChoices.pop_front();
   return choice;
 }
