@@ -49,7 +49,10 @@ class TForm1 : private WalkObserver {
   // back to the states they had before the command began.
   void click(Button button);
 
-  // Tree popup and mouse.
+  // The tree's three fixed nodes, made once at start-up: the root "TES Modules" (expanded)
+  // with the groups "Plugins" and "Saves".
+  void buildFixedNodes();
+  // Tree popup and mouse; both popup commands do nothing while running().
   void Removefromlist1Click();
   void RemoveAll1Click();
   // `nodeAtPoint` is the node row under the pointer, or null where there is none.

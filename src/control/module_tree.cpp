@@ -35,10 +35,13 @@ TreeNode* ModuleTree::add(TreeNode* parent, std::string text) {
 
 void ModuleTree::remove(TreeNode* node) {
   if (!node) return;
-  if (selected_ && holds(node, selected_)) selected_ = nullptr;
   auto& siblings = siblingsOf(node);
-  siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                              [&](const auto& n) { return n.get() == node; }));
+  const auto at = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& n) { return n.get() == node; });
+  // A top-level node of another tree: erasing end() would be undefined.
+  if (at == siblings.end()) return;
+  if (selected_ && holds(node, selected_)) selected_ = nullptr;
+  siblings.erase(at);
   ++revision_;
 }
 
@@ -48,7 +51,9 @@ void ModuleTree::clear() {
   ++revision_;
 }
 
-int ModuleTree::count() const { return countBelow(roots_); }
+int ModuleTree::count() const {
+  return countBelow(roots_);
+}
 
 TreeNode* ModuleTree::nodeAt(int absoluteIndex) const {
   if (absoluteIndex < 0) return nullptr;
@@ -97,8 +102,12 @@ TreeNode* siblingAt(const TreeNode* node, int step) {
 }
 }  // namespace
 
-TreeNode* ModuleTree::previousSibling(const TreeNode* node) { return siblingAt(node, -1); }
-TreeNode* ModuleTree::nextSibling(const TreeNode* node) { return siblingAt(node, +1); }
+TreeNode* ModuleTree::previousSibling(const TreeNode* node) {
+  return siblingAt(node, -1);
+}
+TreeNode* ModuleTree::nextSibling(const TreeNode* node) {
+  return siblingAt(node, +1);
+}
 
 void ModuleTree::select(TreeNode* node) {
   if (selected_ == node) return;
