@@ -1,7 +1,26 @@
 #include "patch/patch_check.h"
 
+#include "module/record_access.h"
+
 namespace qs {
 
-bool needsPatch(const ModuleIndex&, const RefTable&) { return false; }
+namespace {
+
+bool matches(const BookRow& book, const RefRow& entry) {
+  return sameText(book.field(kMODL).data, entry.modl.data) &&
+         (entry.appliesToEveryId() || sameText(book.field(kNAME).data, entry.name.data));
+}
+
+}  // namespace
+
+bool needsPatch(const ModuleIndex& index, const RefTable& lvref) {
+  for (const BookRow& book : index.lvdata) {
+    if (!book.complete() || book.field(kSCRI).present()) continue;
+    for (const RefRow& entry : lvref.rows) {
+      if (matches(book, entry)) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace qs

@@ -6,6 +6,10 @@
 
 namespace qs {
 
+// Models and IDs compare as whole byte strings folding A-Z only; an entry whose NAME size
+// is 0 applies to every ID; only the presence of a script counts, never which one. A book
+// row that a failed walk left short is passed over, even when it holds the cells read
+// here: what follows them in the record is unknown.
 bool needsPatch(const ModuleIndex& index, const RefTable& lvref);
 
 }  // namespace qs
