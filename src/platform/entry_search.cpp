@@ -1,0 +1,77 @@
+#include "platform/entry_search.h"
+
+#include <algorithm>
+
+namespace qs {
+
+namespace {
+
+unsigned char lowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Length of the character at the start of `text`: a whole UTF-8 sequence, else one byte.
+size_t characterLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  if (length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  size_t n = 0;
+  size_t p = 0;
+  // Where the last "*" was and how much of the name it has taken: on a mismatch it takes
+  // one character more, so a name is walked once per star at most, never exponentially.
+  size_t starPattern = std::string_view::npos;
+  size_t starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starPattern = ++p;
+      starName = n;
+      continue;
+    }
+    if (p < pattern.size() && pattern[p] == '?') {
+      n += characterLength(name.substr(n));
+      ++p;
+      continue;
+    }
+    if (p < pattern.size() && lowerAscii(static_cast<unsigned char>(pattern[p])) ==
+                                  lowerAscii(static_cast<unsigned char>(name[n]))) {
+      ++n;
+      ++p;
+      continue;
+    }
+    if (starPattern == std::string_view::npos) return false;
+    starName += characterLength(name.substr(starName));
+    n = starName;
+    p = starPattern;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool entryNameLess(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char x = lowerAscii(static_cast<unsigned char>(a[i]));
+    const unsigned char y = lowerAscii(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+}  // namespace qs

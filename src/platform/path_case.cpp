@@ -1,0 +1,88 @@
+#include "platform/path_case.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#endif
+
+namespace qs {
+
+#ifdef _WIN32
+
+std::string resolvePathCase(const std::string& path) {
+  return path;
+}
+
+#else
+
+namespace {
+
+bool existsAsWritten(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> entryMatching(const std::string& folder, std::string_view part) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  std::optional<std::string> best;
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::string name = entries->path().filename().string();
+    if (equalNoCase(name, part) && (!best || name < *best)) best = std::move(name);
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string resolvePathCase(const std::string& path) {
+  if (path.empty() || existsAsWritten(path)) return path;
+  std::string resolved;
+  size_t start = 0;
+  if (path.front() == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part(path.data() + start, end - start);
+    const bool last = end == path.size();
+    // Empty parts (doubled or trailing slashes) and . or .. stand as they are.
+    if (!part.empty() && part != "." && part != "..") {
+      std::string candidate = resolved + std::string(part);
+      if (!existsAsWritten(candidate)) {
+        const std::optional<std::string> match = entryMatching(resolved, part);
+        if (!match) return resolved + path.substr(start);
+        candidate = resolved + *match;
+      }
+      resolved = std::move(candidate);
+    } else {
+      resolved.append(part);
+    }
+    if (last) break;
+    resolved.push_back('/');
+    start = end + 1;
+  }
+  return resolved;
+}
+
+#endif
+
+}  // namespace qs
