@@ -1,0 +1,72 @@
+#include "platform/settings_section.h"
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view trimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Text up to the next line break; CR LF, LF and a lone CR all end a line.
+std::string_view nextLine(std::string_view& rest) {
+  const size_t end = rest.find_first_of("\r\n");
+  const std::string_view line = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return line;
+}
+
+std::string entryOf(std::string_view line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::string(line);
+  std::string entry(trimBlanks(line.substr(0, equals)));
+  entry.push_back('=');
+  entry.append(trimBlanks(line.substr(equals + 1)));
+  return entry;
+}
+
+}  // namespace
+
+std::vector<std::string> readSettingsSection(std::string_view fileBytes, std::string_view section) {
+  // The game writes ANSI text; a UTF-8 mark from another editor must not hide the first section.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (fileBytes.starts_with(kUtf8Mark)) fileBytes.remove_prefix(kUtf8Mark.size());
+
+  const std::string_view wanted = trimBlanks(section);
+  std::vector<std::string> entries;
+  bool inSection = false;
+  bool found = false;
+  while (!fileBytes.empty()) {
+    const std::string_view line = trimBlanks(nextLine(fileBytes));
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      // Only the first section of the name counts; a later one of the same name adds nothing.
+      if (found) break;
+      const std::string_view name = line.substr(1, line.find(']') - 1);
+      inSection = equalNoCase(trimBlanks(name), wanted);
+      found = inSection;
+      continue;
+    }
+    if (inSection) entries.push_back(entryOf(line));
+  }
+  return entries;
+}
+
+}  // namespace qs

@@ -1,0 +1,27 @@
+#include <cstdlib>
+
+#include "platform/wine_registry.h"
+
+namespace qs {
+
+namespace {
+
+// Looks for the prefix at each read, so a prefix made or changed while the program runs counts.
+class PrefixRegistry final : public Registry {
+ public:
+  std::optional<std::string> installedPath() override {
+    const std::optional<std::string> prefix =
+        findWinePrefix(std::getenv("WINEPREFIX"), std::getenv("HOME"));
+    if (!prefix) return std::nullopt;
+    return WineRegistry(*prefix).installedPath();
+  }
+};
+
+}  // namespace
+
+Registry& systemRegistry() {
+  static PrefixRegistry registry;
+  return registry;
+}
+
+}  // namespace qs

@@ -1,0 +1,236 @@
+#include "platform/wine_registry.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file_system.h"
+#include "platform/path_case.h"
+
+namespace qs {
+
+namespace {
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads Wine's escaped text from `text` up to the unescaped `end` character and moves past
+// it. Wine writes characters above 127 as \x and up to four hex digits, one UTF-16 unit each.
+// Nothing when the closing character is missing.
+std::optional<std::string> readEscaped(std::string_view& text, char end) {
+  std::string out;
+  char16_t pendingHigh = 0;  // a high surrogate waiting for its low half
+  auto endPair = [&] {
+    if (pendingHigh != 0) appendUtf8(out, 0xFFFD);
+    pendingHigh = 0;
+  };
+  auto putUnit = [&](char16_t unit) {
+    if (pendingHigh != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((char32_t{pendingHigh} - 0xD800) << 10) + (unit - 0xDC00));
+      pendingHigh = 0;
+      return;
+    }
+    endPair();
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      pendingHigh = unit;
+    } else {
+      appendUtf8(out, unit >= 0xDC00 && unit <= 0xDFFF ? char32_t{0xFFFD} : char32_t{unit});
+    }
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i++];
+    if (c == end) {
+      endPair();
+      text.remove_prefix(i);
+      return out;
+    }
+    if (c != '\\' || i == text.size()) {
+      // Wine escapes everything above 127; a raw byte from another writer passes as it is.
+      endPair();
+      out.push_back(c);
+      continue;
+    }
+    const char escaped = text[i++];
+    if (escaped == 'x') {
+      char16_t unit = 0;
+      int digits = 0;
+      while (digits < 4 && i < text.size() && hexDigit(text[i]) >= 0) {
+        unit = static_cast<char16_t>(unit * 16 + hexDigit(text[i++]));
+        ++digits;
+      }
+      putUnit(digits == 0 ? u'x' : unit);
+    } else {
+      endPair();
+      out.push_back(escaped == 'n'   ? '\n'
+                    : escaped == 'r' ? '\r'
+                    : escaped == 't' ? '\t'
+                                     : escaped);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view nextLine(std::string_view& rest) {
+  const size_t end = rest.find('\n');
+  std::string_view line = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// The value of one `"name"=...` line; RegistryError unless it is plain text.
+std::string textValue(std::string_view value, std::string_view valueName) {
+  if (value.starts_with('"')) {
+    value.remove_prefix(1);
+    if (std::optional<std::string> text = readEscaped(value, '"')) return *std::move(text);
+    throw RegistryError("registry value \"" + std::string(valueName) + "\" is malformed");
+  }
+  const size_t colon = value.find(':');
+  const std::string type(value.substr(0, colon == std::string_view::npos ? 0 : colon));
+  throw RegistryError("registry value \"" + std::string(valueName) + "\" is not text" +
+                      (type.empty() ? std::string() : " (" + type + ")"));
+}
+
+}  // namespace
+
+std::optional<std::string> readRegistryText(std::string_view systemReg, std::string_view keyPath,
+                                            std::string_view valueName) {
+  bool inKey = false;
+  bool keyFound = false;
+  while (!systemReg.empty()) {
+    std::string_view line = nextLine(systemReg);
+    if (line.starts_with('[')) {
+      // A key line: the escaped name, then the time it was written.
+      if (keyFound) break;
+      line.remove_prefix(1);
+      const std::optional<std::string> name = readEscaped(line, ']');
+      inKey = name && equalNoCase(*name, keyPath);
+      keyFound = inKey;
+      continue;
+    }
+    if (!inKey) continue;
+    std::optional<std::string> name;
+    if (line.starts_with('@')) {
+      name = std::string();
+      line.remove_prefix(1);
+    } else if (line.starts_with('"')) {
+      line.remove_prefix(1);
+      name = readEscaped(line, '"');
+    }
+    if (!name || !line.starts_with('=') || !equalNoCase(*name, valueName)) continue;
+    line.remove_prefix(1);
+    return textValue(line, valueName);
+  }
+  if (keyFound) return std::string();
+  return std::nullopt;
+}
+
+std::string hostPathOf(const std::string& prefix, std::string_view windowsPath) {
+  std::string rest;
+  std::string root;
+  const bool hasDrive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
+                        lowerAscii(windowsPath[0]) >= 'a' && lowerAscii(windowsPath[0]) <= 'z';
+  if (hasDrive) {
+    const std::string drive{lowerAscii(windowsPath[0]), ':'};
+    const std::filesystem::path link = std::filesystem::path(prefix) / "dosdevices" / drive;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (!error) {
+      root = (target.is_absolute() ? target : (link.parent_path() / target).lexically_normal())
+                 .string();
+    } else if (drive == "c:" && std::filesystem::is_directory(prefix + "/drive_c", error)) {
+      // A prefix whose links were never made still has its C: drive.
+      root = prefix + "/drive_c";
+    } else {
+      root = link.string();
+    }
+    while (root.size() > 1 && root.ends_with('/')) root.pop_back();
+    if (root == "/") root.clear();
+    windowsPath.remove_prefix(2);
+  }
+  rest.assign(windowsPath);
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  if (hasDrive && !rest.starts_with('/')) rest.insert(rest.begin(), '/');
+  return root + rest;
+}
+
+std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home) {
+  if (winePrefix != nullptr && *winePrefix != '\0') return std::string(winePrefix);
+  if (home == nullptr || *home == '\0') return std::nullopt;
+  const std::string homeFolder(home);
+  std::error_code error;
+  if (std::filesystem::is_directory(homeFolder + "/.wine", error)) return homeFolder + "/.wine";
+  static constexpr std::array<std::string_view, 5> kSteamFolders = {
+      "/.steam/steam",
+      "/.local/share/Steam",
+      "/.steam/root",
+      "/.steam/debian-installation",
+      "/.var/app/com.valvesoftware.Steam/.local/share/Steam",
+  };
+  for (const std::string_view steam : kSteamFolders) {
+    std::string prefix = homeFolder + std::string(steam) + "/steamapps/compatdata/22320/pfx";
+    if (std::filesystem::is_directory(prefix, error)) return prefix;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WineRegistry::installedPath() {
+  const std::string systemReg = prefix_ + "/system.reg";
+  FileSystem& files = systemFileSystem();
+  // A prefix without its registry file has no keys at all.
+  if (!files.exists(systemReg)) return std::nullopt;
+  std::string bytes;
+  try {
+    const auto file = files.openRead(systemReg);
+    bytes.resize(static_cast<size_t>(file->size()));
+    file->readAt(0, bytes.data(), bytes.size());
+  } catch (const FileError& error) {
+    throw RegistryError(std::string("cannot read the registry: ") + error.what());
+  }
+  std::optional<std::string> value = readRegistryText(
+      bytes, "Software\\Wow6432Node\\Bethesda Softworks\\Morrowind", "Installed Path");
+  if (!value) {
+    value = readRegistryText(bytes, "Software\\Bethesda Softworks\\Morrowind", "Installed Path");
+  }
+  if (!value || value->empty()) return value;
+  return resolvePathCase(hostPathOf(prefix_, *value));
+}
+
+}  // namespace qs

@@ -1,0 +1,42 @@
+#pragma once
+// The registry as a Wine prefix keeps it: HKEY_LOCAL_MACHINE is the prefix's system.reg, and
+// a Windows path read from it names a host path through the prefix's drive links
+// (dosdevices/c: -> ../drive_c and so on). Texts come out in the host's encoding, UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/registry.h"
+
+namespace qs {
+
+// The text value `valueName` of the key `keyPath` (parts separated by single backslashes,
+// relative to HKEY_LOCAL_MACHINE) in the text of a system.reg, key and value names matched
+// without case. Nothing when the key is absent, an empty text when the value is; throws
+// RegistryError when the value is of another type (dword:, hex:, str(2): ...).
+std::optional<std::string> readRegistryText(std::string_view systemReg, std::string_view keyPath,
+                                            std::string_view valueName);
+
+// The host path that the Windows path `windowsPath` names in the prefix at `prefix`. A path
+// without a drive letter only has its backslashes turned into slashes.
+std::string hostPathOf(const std::string& prefix, std::string_view windowsPath);
+
+// The prefix a Windows program would run in: the one `winePrefix` (WINEPREFIX) names, else
+// ~/.wine, else the game's Steam Play prefix (steamapps/compatdata/22320/pfx) under one of the
+// usual Steam folders, the last two only when present. Nothing when there is none.
+std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home);
+
+// The game's install folder in the prefix at `prefix`, from the 32-bit view of its registry
+// (Wow6432Node) or, where that has no key, the plain one; as a host path, its parts found
+// without case.
+class WineRegistry final : public Registry {
+ public:
+  explicit WineRegistry(std::string prefix) : prefix_(std::move(prefix)) {}
+  std::optional<std::string> installedPath() override;
+
+ private:
+  std::string prefix_;
+};
+
+}  // namespace qs
