@@ -1,0 +1,54 @@
+#include "control/active_plugins.h"
+
+#include "platform/path.h"
+#include "platform/path_case.h"
+#include "platform/registry.h"
+#include "platform/settings_section.h"
+
+namespace qs {
+
+namespace {
+
+bool endsWithEsm(std::string_view line) {
+  if (line.size() < 4) return false;
+  std::string end(line.substr(line.size() - 4));
+  for (char& c : end) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return end == ".esm";
+}
+
+}  // namespace
+
+std::optional<std::string> activePluginName(std::string_view line) {
+  // Made for "GameFileN=" keys of 9 to 12 characters; a later "=" among the four decides.
+  std::optional<size_t> equals;
+  for (size_t position = 9; position <= 12 && position < line.size(); ++position) {
+    if (line[position] == '=') equals = position;
+  }
+  if (!equals || endsWithEsm(line)) return std::nullopt;
+  return std::string(line.substr(*equals + 1));
+}
+
+std::vector<std::string> activePluginPaths(std::string_view installPath,
+                                           const std::vector<std::string>& sectionLines) {
+  const std::string dataFiles = joinPath(installPath, "Data Files");
+  std::vector<std::string> paths;
+  for (const std::string& line : sectionLines) {
+    if (const std::optional<std::string> name = activePluginName(line)) {
+      paths.push_back(resolvePathCase(joinPath(dataFiles, *name)));
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> activePluginPaths(std::string_view installPath) {
+  return activePluginPaths(
+      installPath, readSettingsFileSection(joinPath(installPath, "Morrowind.ini"), "Game Files"));
+}
+
+std::vector<std::string> activePluginPaths(Registry& registry) {
+  return activePluginPaths(registry.installedPath().value_or(std::string()));
+}
+
+}  // namespace qs

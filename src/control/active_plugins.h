@@ -1,0 +1,33 @@
+#pragma once
+// The game's active plugins as "Open Active Plugins" finds them (Getini): the section
+// "Game Files" of Morrowind.ini in the install folder, each line taken by its characters at
+// positions 10 to 13, masters left out, no duplicate test. The form and qspatch both use it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+class Registry;
+
+// The module name that one line of the section gives: the rest of the line after the last
+// "=" among positions 10, 11, 12 and 13 (counted from 1); nothing when none of them holds "="
+// or the line ends in ".esm" in any case of A-Z.
+std::optional<std::string> activePluginName(std::string_view line);
+
+// installPath + "\Data Files\" + name for each line that gives a name, in the lines' order,
+// with the platform's separator; on Linux each path found without case where it can be.
+std::vector<std::string> activePluginPaths(std::string_view installPath,
+                                           const std::vector<std::string>& sectionLines);
+
+// The same for the lines of installPath + "\Morrowind.ini". An empty install path means the
+// root of the current drive; a missing file or section gives no paths.
+std::vector<std::string> activePluginPaths(std::string_view installPath);
+
+// With the install folder that Getreg reads from `registry` (empty when there is no key).
+// Throws RegistryError when the value is not text.
+std::vector<std::string> activePluginPaths(Registry& registry);
+
+}  // namespace qs
