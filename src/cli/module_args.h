@@ -1,0 +1,36 @@
+#pragma once
+// The arguments that the module verbs (scan, patch) share: options first, then module
+// paths, a folder standing for its .esp and .ess files. An option is one row of the
+// table in module_args.cpp; a verb reads what it needs from ModuleArgs.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/verbs.h"
+#include "module/tables.h"
+
+namespace qs::cli {
+
+struct ModuleArgs {
+  std::string referenceFile;            // --ref FILE; else the shipped QSScripts.dat
+  std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
+  std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
+};
+
+// Parses `args`. On a usage error writes the reason and `usage` to io.err and returns
+// nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE".
+std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io);
+
+// The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"
+// (A-Z folded), in byte order of their names. Throws std::filesystem::filesystem_error.
+std::vector<std::string> modulesInFolder(const std::string& folder);
+
+// Loads lvref from `path`; false, said on io.err, when it cannot be opened.
+bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io);
+
+// A path on one line of output: control bytes as \xNN, everything else as it is.
+std::string printablePath(std::string_view path);
+
+}  // namespace qs::cli
