@@ -31,7 +31,8 @@ class Row {
   bool first_ = true;
 };
 
-void printHeader(std::ostream& out, std::string_view name, const std::vector<std::string>& captions) {
+void printHeader(std::ostream& out, std::string_view name,
+                 const std::vector<std::string>& captions) {
   out << '[' << name << "]\n";
   Row row(out);
   for (const auto& caption : captions) row.text(caption);
@@ -84,7 +85,8 @@ void printBookTable(std::ostream& out, const ModuleIndex& index) {
     for (int f = 0; f < kBookFieldCount && book.filled >= 3 * (f + 2); ++f) {
       subrecordCells(row, book.fields[f]);
     }
-    if (book.filled >= 30) row.number(book.totalSizeOffset).number(book.totalSize).number(book.matchSize);
+    if (book.filled >= 30)
+      row.number(book.totalSizeOffset).number(book.totalSize).number(book.matchSize);
     if (book.filled >= 31) row.number(book.bkScroll);
   }
   out << '\n';

@@ -2,6 +2,8 @@
 
 namespace qs::cli {
 
-int runPatch(Args, Streams&) { return kExitUsage; }  // not built yet
+int runPatch(Args, Streams&) {
+  return kExitUsage;
+}  // not built yet
 
 }  // namespace qs::cli
