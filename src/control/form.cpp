@@ -21,7 +21,9 @@ void TForm1::click(Button button) {
   const Buttons::States before = buttons.states();
   // Scan and patch loops walk positions fixed when they start; the popup commands
   // must leave the tree and lvpatch alone while one runs.
-  running_ = button == TBItem4 || button == TBItem5;
+  // A click handled inside another command's pump must not end that command's run.
+  const bool wasRunning = running_;
+  running_ = wasRunning || button == TBItem4 || button == TBItem5;
   try {
     switch (button) {
       case TBItem1: TBItem1Click(); break;
@@ -34,10 +36,10 @@ void TForm1::click(Button button) {
   } catch (const std::exception& error) {
     ModuleStream.close();
     buttons.restore(before);
-    running_ = false;
+    running_ = wasRunning;
     toolkit_.showError(error.what());
   }
-  running_ = false;
+  running_ = wasRunning;
 }
 
 void TForm1::loadReferenceFile() {

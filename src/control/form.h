@@ -105,6 +105,10 @@ class TForm1 : private WalkObserver {
   }
   void disableButtons() override { buttons.disableAll(); }
 
+  // Appends a module node to a group unless the group holds the path already (ASCII case
+  // ignored) and expands the group; true when it was added.
+  bool addModule(TreeNode* group, const std::string& path);
+
   Toolkit& toolkit_;
   Services services_;
   bool running_ = false;

@@ -1,0 +1,226 @@
+// The three ways modules get into the tree: the open-file dialog, a folder's search and
+// the game's list of active plugins, with the install folder they start from.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "form_harness.h"
+#include "platform/path.h"
+
+namespace qs::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class ModuleSources : public ::testing::Test {
+ protected:
+  void SetUp() override { h.start(); }
+  TForm1& form() { return *h.form; }
+  Texts plugins() { return childTexts(form().PluginsNode); }
+  Texts saves() { return childTexts(form().SavesNode); }
+  // A folder in the install folder holding empty entries of these names; a name ending
+  // in "/" is a sub-folder.
+  std::string folderWith(std::string_view folder, const Texts& names) {
+    const std::filesystem::path where = h.dir.path() / folder;
+    std::filesystem::create_directories(where);
+    for (const std::string& name : names) {
+      if (name.ends_with('/')) {
+        std::filesystem::create_directories(where / name.substr(0, name.size() - 1));
+      } else {
+        h.dir.write((std::filesystem::path(folder) / name).string(), "");
+      }
+    }
+    return where.string();
+  }
+  void openFolder(const std::string& folder) {
+    h.toolkit.folderChoices.push_back(folder);
+    form().TBItem2Click();
+  }
+  void activePlugins(std::string_view gameFiles) {
+    h.dir.write("Morrowind.ini", "[General]\r\nA=1\r\n[Game Files]\r\n" + std::string(gameFiles) +
+                                     "\r\n[Archives]\r\nB=x.esp\r\n");
+    form().TBItem3Click();
+  }
+  std::string dataFile(std::string_view name) {
+    return joinPath(joinPath(h.install(), "Data Files"), name);
+  }
+  FormHarness h;
+};
+
+// The extension is what follows the last "." of the file-name part, in any case.
+TEST_F(ModuleSources, OpenFilesSortsByExtension) {
+  struct Case {
+    const char* path;
+    const char* group;  // "P" plugins, "S" saves, "" skipped
+  } const cases[] = {
+      {"/m/a.esp", "P"}, {"/m/b.ess", "S"},       {"/m/C.ESP", "P"},     {"/m/D.EsS", "S"},
+      {"/m/.esp", "P"},  {"/m/e.esm", ""},        {"/m/f.esp.bak", ""},  {"/m/g.espx", ""},
+      {"/m/h", ""},      {"/m/i.esp/readme", ""}, {"/m/j.tar.esp", "P"}, {"/m/k.es", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FormHarness fresh;
+    fresh.start();
+    fresh.openFiles({c.path});
+    const Texts expected = *c.group ? Texts{c.path} : Texts{};
+    EXPECT_EQ(childTexts(fresh.form->PluginsNode),
+              std::string_view(c.group) == "P" ? expected : Texts{});
+    EXPECT_EQ(childTexts(fresh.form->SavesNode),
+              std::string_view(c.group) == "S" ? expected : Texts{});
+    EXPECT_EQ(fresh.form->PluginsNode->expanded, std::string_view(c.group) == "P");
+    EXPECT_EQ(fresh.form->SavesNode->expanded, std::string_view(c.group) == "S");
+  }
+}
+
+TEST_F(ModuleSources, OpenFilesPutsEachInItsGroupWhateverTheDialogsOrder) {
+  h.openFiles({"/m/b.ess", "/m/a.esp", "/m/c.ess"});
+  EXPECT_EQ(plugins(), Texts{"/m/a.esp"});
+  EXPECT_EQ(saves(), (Texts{"/m/b.ess", "/m/c.ess"}));
+  EXPECT_EQ(form().TreeView1.nodeAt(4)->text, "/m/b.ess");
+}
+
+// A group holds a path once, whatever the case of its ASCII letters; the other group
+// and a path with a different non-ASCII letter are no duplicates.
+TEST_F(ModuleSources, OpenFilesSkipsPathsTheGroupHolds) {
+  h.openFiles({"/m/Mod.esp", "/m/Save.ess"});
+  h.openFiles({"/M/MOD.ESP", "/m/mod.esp", "/m/Save.ess", "/m/Mod.esp ", "/m/Mod\xC9.esp"});
+  EXPECT_EQ(plugins(), (Texts{"/m/Mod.esp", "/m/Mod\xC9.esp"}));
+  EXPECT_EQ(saves(), Texts{"/m/Save.ess"});
+}
+
+TEST_F(ModuleSources, OpenFilesCancelledChangesNothing) {
+  h.openFiles({"/m/a.esp"});
+  form().lvpatch.addRow({"/m/a.esp", "Yes"});
+  form().buttons.enable(TBItem5);
+  h.toolkit.fileChoices.push_back(std::nullopt);
+  form().TBItem1Click();
+  EXPECT_EQ(plugins(), Texts{"/m/a.esp"});
+  EXPECT_EQ(form().lvpatch.rowCount(), 1u);
+  EXPECT_EQ(buttonPattern(form().buttons), "+++++");
+}
+
+// Entries are classified by the last four characters of their names, folders included,
+// in the search's order, each path keeping the name's case.
+TEST_F(ModuleSources, OpenFolderAddsPluginsAndSavesFound) {
+  const std::string folder =
+      folderWith("mods", {"x.esp", "Y.ESS", "z.esm", "w.esp.bak", "q.esp/", "a.ES", "B.Esp"});
+  openFolder(folder);
+  EXPECT_EQ(plugins(), (Texts{joinPath(folder, "B.Esp"), joinPath(folder, "q.esp"),
+                              joinPath(folder, "x.esp")}));
+  EXPECT_EQ(saves(), Texts{joinPath(folder, "Y.ESS")});
+  EXPECT_EQ(form().folderDialogFolder, "") << "the dialog's folder is cleared at the end";
+}
+
+TEST_F(ModuleSources, OpenFolderSkipsWhatTheGroupHolds) {
+  const std::string folder = folderWith("mods", {"X.esp", "new.esp"});
+  h.openFiles({joinPath(folder, "x.ESP")});
+  openFolder(folder);
+  EXPECT_EQ(plugins(), (Texts{joinPath(folder, "x.ESP"), joinPath(folder, "new.esp")}));
+}
+
+// Open Folder asks the registry again: the dialog starts in the install folder, or, when
+// the key has gone, in the folder it was left with, which the end of each use clears.
+TEST_F(ModuleSources, OpenFolderStartsInTheInstallFolderAndClearsIt) {
+  const std::string other = folderWith("other", {});
+  h.registry.value = other;
+  h.toolkit.folderChoices.push_back(std::nullopt);
+  h.registry.reads = 0;
+  form().TBItem2Click();
+  EXPECT_EQ(h.registry.reads, 1);
+  EXPECT_EQ(form().InstallPath, other);
+  h.registry.value.reset();
+  form().TBItem2Click();
+  EXPECT_EQ(h.toolkit.browseStartFolders, (Texts{other, ""}));
+  EXPECT_EQ(form().InstallPath, other) << "a missing key leaves the install folder as it was";
+}
+
+// A cancelled dialog searches the folder it started in; the install folder holds no
+// plugin of its own, so the only change is "Patch Modules " going off.
+TEST_F(ModuleSources, OpenFolderCancelledSearchesTheStartFolder) {
+  form().buttons.enable(TBItem5);
+  const std::string before = buttonPattern(form().buttons);
+  h.toolkit.folderChoices.push_back(std::nullopt);
+  form().TBItem2Click();
+  EXPECT_EQ(form().TreeView1.count(), 3);
+  EXPECT_EQ(buttonPattern(form().buttons), applyChange(before, "----0"));
+
+  folderWith("", {"InInstall.esp"});
+  h.toolkit.folderChoices.push_back(std::nullopt);
+  form().TBItem2Click();
+  EXPECT_EQ(plugins(), Texts{joinPath(h.install(), "InInstall.esp")});
+}
+
+TEST_F(ModuleSources, OpenFolderWithARegistryFailureEndsBeforeTheDialog) {
+  h.registry.notText = true;
+  form().click(TBItem2);
+  ASSERT_EQ(h.toolkit.boxes.size(), 1u);
+  EXPECT_EQ(h.toolkit.boxes[0].kind, BoxKind::Error);
+  EXPECT_TRUE(h.toolkit.browseStartFolders.empty());
+  EXPECT_EQ(buttonPattern(form().buttons), "+++00");
+}
+
+// The name starts after the last "=" among characters 10 to 13 of the line; a line
+// ending in ".esm" is a master; everything else goes under "Plugins".
+TEST_F(ModuleSources, ActivePluginsLineRules) {
+  struct Case {
+    const char* line;
+    const char* name;  // nullptr: the line adds nothing
+  } const cases[] = {
+      {"GameFile0=Mod.esp", "Mod.esp"},
+      {"GameFile0=Mod.ESM", nullptr},
+      {"GameFile0=Mod.eSm", nullptr},
+      {"GameFile10=Ten.esp", "Ten.esp"},
+      {"GameFile100=Hundred.esp", "Hundred.esp"},
+      {"GameFile1000=Thousand.esp", "Thousand.esp"},
+      {"Abc=Short.esp", nullptr},
+      {"GameFile01234=Fourteen.esp", nullptr},
+      {"GameFile3=a=b=c.esp", "b=c.esp"},
+      {"GameFile4=abcdef=g.esp", "abcdef=g.esp"},
+      {"GameFile5=Saved.ess", "Saved.ess"},
+      {"GameFile6=NoExtension", "NoExtension"},
+      {"GameFile7 = Spaced.esp  ", "Spaced.esp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FormHarness fresh;
+    fresh.start();
+    fresh.dir.write("Morrowind.ini", "[Game Files]\r\n" + std::string(c.line) + "\r\n");
+    fresh.form->TBItem3Click();
+    const Texts expected =
+        c.name ? Texts{joinPath(joinPath(fresh.install(), "Data Files"), c.name)} : Texts{};
+    EXPECT_EQ(childTexts(fresh.form->PluginsNode), expected);
+    EXPECT_TRUE(childTexts(fresh.form->SavesNode).empty());
+  }
+}
+
+// No duplicate test: a plugin listed twice, or already in the tree, goes in again, and
+// one that does not exist goes in all the same.
+TEST_F(ModuleSources, ActivePluginsAddsEveryListedPlugin) {
+  h.openFiles({dataFile("Mod.esp")});
+  activePlugins(
+      "GameFile0=Morrowind.esm\r\nGameFile1=Mod.esp\r\nGameFile2=Gone.esp\r\n"
+      "GameFile3=Mod.esp");
+  EXPECT_EQ(plugins(), (Texts{dataFile("Mod.esp"), dataFile("Mod.esp"), dataFile("Gone.esp"),
+                              dataFile("Mod.esp")}));
+  EXPECT_EQ(buttonPattern(form().buttons), "++0+0");
+}
+
+// "Plugins" is expanded even when the file lists only masters, or is missing.
+TEST_F(ModuleSources, ActivePluginsExpandsPluginsWhenNothingIsAdded) {
+  activePlugins("GameFile0=Morrowind.esm\r\nGameFile1=Tribunal.esm");
+  EXPECT_TRUE(plugins().empty());
+  EXPECT_TRUE(form().PluginsNode->expanded);
+  EXPECT_EQ(buttonPattern(form().buttons), "+++00");
+
+  FormHarness missing;
+  missing.start();
+  missing.form->TBItem3Click();
+  EXPECT_TRUE(missing.form->PluginsNode->expanded);
+  EXPECT_EQ(missing.form->TreeView1.count(), 3);
+}
+
+}  // namespace
+}  // namespace qs::test
