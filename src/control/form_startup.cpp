@@ -13,12 +13,7 @@ void TForm1::FormCreate() {
     toolkit_.showError(error.what());
   }
 
-  RootNode = TreeView1.add(nullptr, "TES Modules");
-  RootNode->imageIndex = 1;
-  RootNode->selectedIndex = 1;
-  PluginsNode = TreeView1.add(RootNode, "Plugins");
-  SavesNode = TreeView1.add(RootNode, "Saves");
-  TreeView1.expand(RootNode);
+  buildFixedNodes();
 
   buttons.disable(TBItem4);
   buttons.disable(TBItem5);

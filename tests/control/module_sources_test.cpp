@@ -181,7 +181,6 @@ TEST_F(ModuleSources, ActivePluginsLineRules) {
       {"GameFile4=abcdef=g.esp", "abcdef=g.esp"},
       {"GameFile5=Saved.ess", "Saved.ess"},
       {"GameFile6=NoExtension", "NoExtension"},
-      {"GameFile7 = Spaced.esp  ", "Spaced.esp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

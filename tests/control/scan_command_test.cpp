@@ -55,7 +55,8 @@ TEST_F(ScanCommand, TwoNeedPatchOneDoesNotIsReportedAndPruned) {
 TEST_F(ScanCommand, NothingNeedsPatchEmptiesTheTreeAndCongratulates) {
   h.openFiles({h.module("a.esp", false), h.module("b.ess", false)});
   form().click(TBItem4);
-  EXPECT_EQ(h.toolkit.texts(BoxKind::Information), std::vector<std::string>{std::string(kCongratulations)});
+  EXPECT_EQ(h.toolkit.texts(BoxKind::Information),
+            std::vector<std::string>{std::string(kCongratulations)});
   EXPECT_EQ(form().TreeView1.count(), 3);
   EXPECT_EQ(buttonPattern(form().buttons), "+++00");
 }
