@@ -1,16 +1,13 @@
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "control/active_plugins.h"
 #include "control/form.h"
 #include "module/record_access.h"
+#include "platform/entry_search.h"
 #include "platform/path.h"
 #include "platform/registry.h"
 
@@ -32,53 +29,6 @@ std::string_view extensionOf(std::string_view path) {
 // is not a plugin and a name shorter than four characters is compared whole.
 std::string_view lastFour(std::string_view name) {
   return name.size() <= 4 ? name : name.substr(name.size() - 4);
-}
-
-// Stand-in until the platform's pattern search lands: the names in `folder` that match
-// "*.es*" without case, in the order of their case-folded names.
-std::vector<std::string> findModuleEntries(const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path where(folder.empty() ? std::string("/") : folder);
-  std::vector<std::string> names;
-  for (std::filesystem::directory_iterator it(where, error), end; !error && it != end;
-       it.increment(error)) {
-    std::string name = it->path().filename().string();
-    std::string folded = name;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (folded.find(".es") != std::string::npos) names.push_back(std::move(name));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Stand-in until the platform's settings-file reader lands: the "key=value" lines of
-// the first [Game Files] section.
-std::vector<std::string> gameFilesLines(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::string> lines;
-  bool inSection = false;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      if (inSection) break;
-      inSection = sameText(line, "[Game Files]");
-      continue;
-    }
-    if (inSection && !line.empty() && line.front() != ';') lines.push_back(line);
-  }
-  return lines;
-}
-
-// Stand-in until the shared line rules land: the name after the last "=" among the
-// line's characters 10 to 13 (counted from 1); nothing for a master or a line
-// without "=" there.
-std::optional<std::string> activePluginName(std::string_view line) {
-  std::optional<std::string> name;
-  for (size_t at = 9; at <= 12 && at < line.size(); ++at) {
-    if (line[at] == '=') name = std::string(line.substr(at + 1));
-  }
-  if (name && sameText(lastFour(line), ".esm")) return std::nullopt;
-  return name;
 }
 
 }  // namespace
@@ -124,7 +74,7 @@ void TForm1::TBItem2Click() {
 }
 
 void TForm1::Populate() {
-  const std::vector<std::string> names = findModuleEntries(folderDialogFolder);
+  const std::vector<std::string> names = findEntries(folderDialogFolder, "*.es*");
   if (names.empty()) {
     buttons.disable(TBItem5);
     return;
@@ -162,12 +112,9 @@ void TForm1::TBItem3Click() {
 }
 
 void TForm1::Getini() {
-  const std::string dataFiles = joinPath(InstallPath, "Data Files");
-  for (const std::string& line : gameFilesLines(joinPath(InstallPath, "Morrowind.ini"))) {
-    // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
-    if (const std::optional<std::string> name = activePluginName(line)) {
-      TreeView1.add(PluginsNode, joinPath(dataFiles, *name));
-    }
+  // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
+  for (std::string& path : activePluginPaths(InstallPath)) {
+    TreeView1.add(PluginsNode, std::move(path));
   }
   TreeView1.expand(PluginsNode);
 }

@@ -181,6 +181,7 @@ TEST_F(ModuleSources, ActivePluginsLineRules) {
       {"GameFile4=abcdef=g.esp", "abcdef=g.esp"},
       {"GameFile5=Saved.ess", "Saved.ess"},
       {"GameFile6=NoExtension", "NoExtension"},
+      {"GameFile7 = Spaced.esp  ", "Spaced.esp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -206,6 +207,19 @@ TEST_F(ModuleSources, ActivePluginsAddsEveryListedPlugin) {
                               dataFile("Mod.esp")}));
   EXPECT_EQ(buttonPattern(form().buttons), "++0+0");
 }
+
+#ifndef _WIN32
+// The game's files were named for a file system that ignores case; the paths found are
+// the ones that exist, and a plugin that is not there keeps its listed name.
+TEST_F(ModuleSources, ActivePluginsFindsTheSettingsFileAndPluginsWithoutCase) {
+  std::filesystem::create_directories(h.dir.path() / "data files");
+  h.dir.write("data files/mod.esp", "");
+  h.dir.write("MORROWIND.INI", "[game files]\r\nGameFile0=MOD.ESP\r\nGameFile1=Gone.esp\r\n");
+  form().TBItem3Click();
+  EXPECT_EQ(plugins(), (Texts{joinPath(h.install(), "data files/mod.esp"),
+                              joinPath(h.install(), "data files/Gone.esp")}));
+}
+#endif
 
 // "Plugins" is expanded even when the file lists only masters, or is missing.
 TEST_F(ModuleSources, ActivePluginsExpandsPluginsWhenNothingIsAdded) {
