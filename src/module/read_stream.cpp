@@ -4,33 +4,44 @@
 
 namespace qs {
 
+namespace {
+
+// A copy read from the file, owned together with the view that the stream hands out.
+struct ReadCopy {
+  std::unique_ptr<char[]> data;
+  std::string_view view;
+};
+
+SharedBytes readWhole(InputFile& file, size_t size) {
+  auto copy = std::make_shared<ReadCopy>();
+  // Left uninitialised: every byte is overwritten by the read.
+  copy->data = std::make_unique_for_overwrite<char[]>(size);
+  file.readAt(0, copy->data.get(), size);
+  copy->view = std::string_view(copy->data.get(), size);
+  return SharedBytes(copy, &copy->view);
+}
+
+}  // namespace
+
 ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path) {
-  std::unique_ptr<InputFile> file;
   try {
-    file = fileSystem.openRead(path);
+    const std::unique_ptr<InputFile> file = fileSystem.openRead(path);
+    const uint64_t size = file->size();
+    if (size >= static_cast<uint64_t>(kMaxStreamSize)) {
+      throw OpenError(path + ": the file is 2 GiB or larger");
+    }
+    SharedBytes bytes = file->map();
+    if (!bytes || bytes->size() != size) bytes = readWhole(*file, static_cast<size_t>(size));
+    return ReadStream(std::move(bytes));
   } catch (const FileError& error) {
     throw OpenError(error.what());
   }
-  const uint64_t size = file->size();
-  if (size >= static_cast<uint64_t>(kMaxStreamSize)) {
-    throw OpenError(path + ": the file is 2 GiB or larger");
-  }
-  auto bytes = std::make_shared<std::string>();
-  bytes->resize(static_cast<size_t>(size));
-  try {
-    file->readAt(0, bytes->data(), bytes->size());
-  } catch (const FileError& error) {
-    throw OpenError(error.what());
-  }
-  ReadStream stream;
-  stream.buffer_ = std::move(bytes);
-  return stream;
 }
 
 ReadStream ReadStream::fromBytes(std::string bytes) {
-  ReadStream stream;
-  stream.buffer_ = std::make_shared<const std::string>(std::move(bytes));
-  return stream;
+  auto owned = std::make_shared<std::pair<std::string, std::string_view>>(std::move(bytes), "");
+  owned->second = owned->first;
+  return ReadStream(SharedBytes(owned, &owned->second));
 }
 
 std::string_view ReadStream::read(int64_t count) {
@@ -43,8 +54,7 @@ std::string_view ReadStream::view(int64_t offset, int64_t count) const {
   if (!holds(offset, count)) {
     throw ReadError("Stream read error");
   }
-  return std::string_view(*buffer_).substr(static_cast<size_t>(offset),
-                                           static_cast<size_t>(count));
+  return bytes_.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
 }  // namespace qs

@@ -1,13 +1,17 @@
 #pragma once
 // ReadStream: the read-only view of one file that the behaviour calls ModuleStream.
-// The whole file is read once into one shared buffer; tables keep views into it
-// after the stream is closed, so the file itself is never held open.
+// The whole file is taken into memory at once (mapped where the platform can, read
+// in one call elsewhere); tables keep views into those bytes after the stream is
+// closed, so the file itself is never held open.
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/shared_bytes.h"
 
 namespace qs {
 
@@ -35,11 +39,19 @@ class ReadStream {
   static ReadStream fromBytes(std::string bytes);
 
   bool isOpen() const { return buffer_ != nullptr; }
-  void close() { buffer_.reset(); position_ = 0; }  // closing a closed stream does nothing
+  // Closing a closed stream does nothing.
+  void close() {
+    buffer_.reset();
+    bytes_ = {};
+    position_ = 0;
+  }
 
-  int64_t size() const { return buffer_ ? static_cast<int64_t>(buffer_->size()) : 0; }
+  int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
   int64_t position() const { return position_; }
   void seek(int64_t position) { position_ = position; }  // past the end is no error by itself
+
+  // Every byte of the stream; empty when it is closed.
+  std::string_view bytes() const { return bytes_; }
 
   // Exactly `count` bytes from the position, which moves past them.
   std::string_view read(int64_t count);
@@ -51,10 +63,13 @@ class ReadStream {
   }
 
   // The owner of every view handed out; keep it to keep them valid.
-  const std::shared_ptr<const std::string>& buffer() const { return buffer_; }
+  const SharedBytes& buffer() const { return buffer_; }
 
  private:
-  std::shared_ptr<const std::string> buffer_;
+  explicit ReadStream(SharedBytes buffer) : buffer_(std::move(buffer)), bytes_(*buffer_) {}
+
+  SharedBytes buffer_;
+  std::string_view bytes_;  // *buffer_, or empty when closed
   int64_t position_ = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shared_bytes.h"
+
 namespace qs {
 
 // Data, offset and size (length + 8) of one subrecord; empty, 0, 0 when absent.
@@ -55,7 +57,7 @@ struct BookRow {
 
 // What one walk of a module left: the two hidden tables, and the bytes they view.
 struct ModuleIndex {
-  std::shared_ptr<const std::string> bytes;
+  SharedBytes bytes;
   std::vector<SourceRow> lvsource;
   std::vector<BookRow> lvdata;
   int64_t fileSize = 0;
@@ -76,7 +78,7 @@ struct RefRow {
 
 // lvref with the data file's bytes; sorted by MODL in lstrcmpA order, equal keys in file order.
 struct RefTable {
-  std::shared_ptr<const std::string> bytes;
+  SharedBytes bytes;
   std::vector<RefRow> rows;
   void clear() { *this = RefTable(); }
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shared_bytes.h"
+
 namespace qs {
 
 class FileError : public std::runtime_error {
@@ -46,6 +48,10 @@ class InputFile {
   virtual uint64_t size() const = 0;
   // Reads exactly `count` bytes at `offset`; throws FileError when the file holds fewer.
   virtual void readAt(uint64_t offset, char* destination, size_t count) = 0;
+  // The whole file as read-only memory without copying it, or null where the platform
+  // cannot map it without keeping others from replacing, deleting or writing the file
+  // (Windows does keep them: there the caller reads instead).
+  virtual SharedBytes map() { return nullptr; }
 };
 
 class OutputFile {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,19 @@ class PosixInput final : public InputFile {
       offset += static_cast<uint64_t>(got);
       count -= static_cast<size_t>(got);
     }
+  }
+  SharedBytes map() override {
+    if (size_ == 0) return nullptr;
+    // Private and read-only: the program never writes through it. The pages come from
+    // the system's file cache, so indexing a module costs no copy of its bytes.
+    void* start = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (start == MAP_FAILED) return nullptr;
+    const size_t length = size_;
+    return SharedBytes(new std::string_view(static_cast<const char*>(start), length),
+                       [start, length](const std::string_view* view) {
+                         ::munmap(start, length);
+                         delete view;
+                       });
   }
 
  private:
