@@ -4,7 +4,9 @@ namespace qs {
 
 namespace {
 
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 struct Found {
   bool found = false;
@@ -50,9 +52,13 @@ bool sameText(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view GetWord(ReadStream& stream) { return stream.read(4); }
+std::string_view GetWord(ReadStream& stream) {
+  return stream.read(4);
+}
 
-int32_t GetValue(ReadStream& stream) { return lengthField(stream.read(4)); }
+int32_t GetValue(ReadStream& stream) {
+  return lengthField(stream.read(4));
+}
 
 std::string_view GetRaw(ReadStream& stream, int64_t offset, int64_t count) {
   if (count <= 0) return {};

@@ -15,7 +15,9 @@ bool sameText(std::string_view a, std::string_view b);
 
 // A length field: b0 + 256*b1 + 65536*b2 of four little-endian bytes; b3 has no effect.
 inline int32_t lengthField(std::string_view fourBytes) {
-  const auto byte = [&](size_t i) { return static_cast<int32_t>(static_cast<uint8_t>(fourBytes[i])); };
+  const auto byte = [&](size_t i) {
+    return static_cast<int32_t>(static_cast<uint8_t>(fourBytes[i]));
+  };
   return byte(0) | byte(1) << 8 | byte(2) << 16;
 }
 

@@ -27,7 +27,9 @@ int64_t lengthAt(ReadStream& stream, int64_t p) {
 
 }  // namespace
 
-std::string referenceFilePath() { return programFolder() + kReferenceFileName; }
+std::string referenceFilePath() {
+  return programFolder() + kReferenceFileName;
+}
 
 void Loaddat(ReadStream& ModuleStream, RefTable& lvref, WalkObserver& observer) {
   lvref.clear();

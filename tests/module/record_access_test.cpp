@@ -41,8 +41,8 @@ TEST(GetRawAndGetHex, CountZeroReadsNothing) {
 }
 
 TEST(SubrecordSearch, FindsTheFirstWholeTagWithoutRegardToCase) {
-  const std::string bytes = subrecord("FNAM", "f") + subrecord("Name", "first") +
-                            subrecord("NAME", "second");
+  const std::string bytes =
+      subrecord("FNAM", "f") + subrecord("Name", "first") + subrecord("NAME", "second");
   ReadStream stream = ReadStream::fromBytes(bytes);
   const int64_t end = static_cast<int64_t>(bytes.size());
   EXPECT_EQ(GetSpecificData(stream, 0, end, "name"), "first");
