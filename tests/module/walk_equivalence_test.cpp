@@ -1,0 +1,114 @@
+// The fast Loadsource against the plain walk on many odd modules: every cell, every
+// row's length, the failure, the display list and the progress positions must agree.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "module/module_index.h"
+#include "support/module_writer.h"
+#include "support/random_module.h"
+#include "support/reference_walk.h"
+
+namespace qs {
+namespace {
+
+using test::WalkText;
+
+class PositionLog : public WalkObserver {
+ public:
+  void setProgressPosition(int64_t position) override {
+    if (position != 0) positions.push_back(position);
+  }
+  std::vector<int64_t> positions;
+};
+
+struct BothWalks {
+  WalkText plain;
+  WalkText fast;
+  bool fastClosedTheStream = false;
+};
+
+BothWalks walkBoth(const std::string& bytes) {
+  BothWalks both;
+  ReadStream plainStream = ReadStream::fromBytes(bytes);
+  both.plain = test::referenceWalk(plainStream);
+
+  ReadStream fastStream = ReadStream::fromBytes(bytes);
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+  PositionLog log;
+  Loadsource(fastStream, index, lvdisplay, log);
+  both.fast = test::walkText(index, lvdisplay);
+  both.fast.positions = log.positions;
+  both.fastClosedTheStream = !fastStream.isOpen();
+  return both;
+}
+
+BothWalks expectSameWalk(const std::string& bytes, const std::string& label) {
+  const BothWalks both = walkBoth(bytes);
+  EXPECT_EQ(both.fast.lvsource, both.plain.lvsource) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.fast.lvdata, both.plain.lvdata) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.fast.lvdisplay, both.plain.lvdisplay) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.fast.positions, both.plain.positions) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.fast.failed, both.plain.failed) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.fastClosedTheStream, both.plain.failed) << label;
+  return both;
+}
+
+TEST(WalkEquivalence, AgreesOnRandomModules) {
+  int failedWalks = 0;
+  int bookRows = 0;
+  std::set<size_t> shortBookRows;  // how far into a book row the failures came
+  for (uint32_t seed = 1; seed <= 20000; ++seed) {
+    test::RandomModule maker(seed);
+    const std::string bytes = maker.module();
+    const BothWalks both = expectSameWalk(bytes, "seed " + std::to_string(seed) + "\n");
+    if (HasFailure()) return;
+    failedWalks += both.plain.failed ? 1 : 0;
+    bookRows += static_cast<int>(both.plain.lvdata.size());
+    for (const auto& row : both.plain.lvdata) {
+      if (row.size() < 31) shortBookRows.insert(row.size());
+    }
+  }
+  // The generator must reach both ends of the walk, or the comparison proves little.
+  EXPECT_GT(failedWalks, 2000);
+  EXPECT_LT(failedWalks, 18000);
+  EXPECT_GT(bookRows, 10000);
+  EXPECT_EQ(shortBookRows.size(), 9u);  // 3, 6, ..., 24 and 30 cells
+}
+
+TEST(WalkEquivalence, AgreesOnEveryCutOfAWellFormedModule) {
+  test::Book scripted;
+  scripted.script = "QS_Text_Octavo_01";
+  std::string bytes = test::headerRecord() + test::bookRecord(test::Book{}) +
+                      test::record("SCPT", test::subrecord("SCHD", std::string(52, 's')) +
+                                               test::subrecord("SCTX", "begin x end")) +
+                      test::bookRecord(scripted) +
+                      test::record("MISC", test::subrecord("NAME", test::z("misc")) +
+                                               test::subrecord("FNAM", test::z("Thing")));
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    expectSameWalk(bytes.substr(0, cut), "cut at " + std::to_string(cut) + "\n");
+    if (HasFailure()) return;
+  }
+}
+
+TEST(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
+  // The last subrecord's length moves its end across the book bound, the record's end
+  // and the file's end, with and without the ninth byte of BKDT in the file.
+  for (const char* tag : {"BKDT", "ENAM", "TEXT", "XXXX"}) {
+    for (uint32_t length = 0; length < 40; ++length) {
+      for (const uint32_t fourth : {0u, 0x7F000000u}) {
+        const std::string body = test::subrecord("NAME", test::z("id")) +
+                                 test::subrecord(tag, std::string(12, 'd'), length | fourth);
+        for (const uint32_t recordLength : {static_cast<uint32_t>(body.size()), 8u, 16u, 30u}) {
+          expectSameWalk(test::headerRecord() + test::record("BOOK", body, recordLength),
+                         std::string(tag) + " length " + std::to_string(length) + "\n");
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qs

@@ -1,0 +1,157 @@
+#include "support/reference_walk.h"
+
+#include <sstream>
+
+#include "module/module_index.h"
+#include "module/record_access.h"
+
+namespace qs::test {
+
+namespace {
+
+std::string text(int64_t number) {
+  return std::to_string(number);
+}
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += "0123456789ABCDEF"[u >> 4];
+      out += "0123456789ABCDEF"[u & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+WalkText referenceWalk(ReadStream& stream) {
+  WalkText out;
+  TextRows display;  // in the order the rows came
+  int64_t p = 0;
+  try {
+    while (p < stream.size()) {
+      stream.seek(p);
+      const std::string t(GetWord(stream));
+      const int64_t L = GetValue(stream);
+      const std::string id(GetSpecificData(stream, p + 16, p + L, t == "SCPT" ? "SCHD" : "NAME"));
+      if (t != "BOOK") {
+        std::vector<std::string>& row = out.lvsource.emplace_back();
+        row.push_back(id);
+        row.emplace_back(GetSpecificData(stream, p + 16, p + L, "FNAM"));
+        row.push_back(text(p));
+        row.push_back(text(L + 16));
+        row.push_back(t);
+      } else {
+        std::vector<std::string>& row = out.lvdata.emplace_back();
+        std::vector<std::string>& shown = display.emplace_back();
+        const int64_t start = p + 16;
+        const int64_t bound = p + L + 8;
+        row.push_back(t);
+        row.push_back(text(p));
+        row.push_back("16");
+        for (const std::string_view tag : kBookTags) {
+          row.emplace_back(GetSpecificData(stream, start, bound, tag));
+          row.push_back(text(GetSpecificOffSet(stream, start, bound, tag)));
+          row.push_back(text(GetSpecificSize(stream, start, bound, tag)));
+        }
+        row.push_back(text(p + 4));
+        row.push_back(text(L));
+        int64_t matchSize = 0;
+        for (const std::string_view tag : kBookTags) {
+          matchSize += GetSpecificSize(stream, start, bound, tag);
+        }
+        row.push_back(text(matchSize));
+        row.push_back(text(GetSpecificHex(stream, start, bound, "BKDT")));
+        shown.emplace_back(GetSpecificData(stream, start, bound, "FNAM"));
+        shown.emplace_back(GetSpecificData(stream, start, bound, "MODL"));
+        shown.emplace_back(GetSpecificData(stream, start, bound, "SCRI"));
+      }
+      p += L + 16;
+      out.positions.push_back(p);
+    }
+  } catch (const ReadError&) {
+    out.failed = true;
+    stream.close();
+  }
+  ReportList sorted = makeBookDisplayList();
+  for (const auto& row : display) {
+    std::vector<std::string_view> cells(row.begin(), row.end());
+    sorted.addRow(cells);
+  }
+  out.lvdisplay = rowsOf(sorted);
+  return out;
+}
+
+WalkText walkText(const ModuleIndex& index, const ReportList& lvdisplay) {
+  WalkText out;
+  for (const SourceRow& source : index.lvsource) {
+    std::vector<std::string> row = {std::string(source.id), std::string(source.name),
+                                    text(source.offset), text(source.size),
+                                    std::string(source.type)};
+    row.resize(static_cast<size_t>(source.filled));
+    out.lvsource.push_back(std::move(row));
+  }
+  for (const BookRow& book : index.lvdata) {
+    std::vector<std::string> row = {"BOOK", text(book.offset), "16"};
+    for (const SubrecordCell& cell : book.fields) {
+      row.emplace_back(cell.data);
+      row.push_back(text(cell.offset));
+      row.push_back(text(cell.size));
+    }
+    for (const int64_t number :
+         {book.totalSizeOffset, book.totalSize, book.matchSize, int64_t{book.bkScroll}}) {
+      row.push_back(text(number));
+    }
+    row.resize(static_cast<size_t>(book.filled));
+    out.lvdata.push_back(std::move(row));
+  }
+  out.lvdisplay = rowsOf(lvdisplay);
+  out.failed = index.walkFailed;
+  return out;
+}
+
+TextRows rowsOf(const ReportList& list) {
+  TextRows rows;
+  for (size_t r = 0; r < list.rowCount(); ++r) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (size_t c = 0; c < list.cellCount(r); ++c) row.emplace_back(list.cell(r, c));
+  }
+  return rows;
+}
+
+std::string describeModule(std::string_view bytes) {
+  std::ostringstream out;
+  const auto size = static_cast<int64_t>(bytes.size());
+  out << size << " bytes\n";
+  int64_t p = 0;
+  while (p < size) {
+    if (size - p < 8) {
+      out << "  @" << p << " " << size - p << " stray bytes\n";
+      break;
+    }
+    const int64_t L = lengthField(bytes.substr(static_cast<size_t>(p) + 4, 4));
+    out << "  @" << p << " record '" << printable(bytes.substr(static_cast<size_t>(p), 4))
+        << "' L=" << L << "\n";
+    int64_t q = p + 16;
+    while (q < p + 16 + L && q < size) {
+      if (size - q < 8) {
+        out << "    @" << q << " " << size - q << " stray bytes\n";
+        break;
+      }
+      const int64_t n = lengthField(bytes.substr(static_cast<size_t>(q) + 4, 4));
+      out << "    @" << q << " '" << printable(bytes.substr(static_cast<size_t>(q), 4))
+          << "' n=" << n << "\n";
+      q += n + 8;
+    }
+    p += L + 16;
+  }
+  return out.str();
+}
+
+}  // namespace qs::test
