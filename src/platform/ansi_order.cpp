@@ -269,6 +269,8 @@ int compareSpecials(const unsigned char* a, const unsigned char* aEnd, const uns
 }
 
 std::string_view untilZero(std::string_view s) {
+  // memchr must not be given the null data of an empty view.
+  if (s.empty()) return s;
   const void* zero = std::memchr(s.data(), 0, s.size());
   return zero == nullptr ? s : s.substr(0, static_cast<const char*>(zero) - s.data());
 }
