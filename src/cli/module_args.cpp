@@ -7,6 +7,7 @@
 
 #include "module/record_access.h"
 #include "module/reference_file.h"
+#include "platform/entry_search.h"
 #include "platform/file_system.h"
 
 namespace qs::cli {
@@ -104,7 +105,9 @@ std::vector<std::string> modulesInFolder(const std::string& folder) {
     const std::string name = entry.path().filename().string();
     if (isModuleName(name) && !entry.is_directory(error)) names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
+  // The order a folder search gives Populate, so the tree and these paths agree.
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return entryNameLess(a, b); });
   std::vector<std::string> paths;
   paths.reserve(names.size());
   for (const std::string& name : names) {

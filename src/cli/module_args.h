@@ -24,7 +24,8 @@ struct ModuleArgs {
 std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io);
 
 // The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"
-// (A-Z folded), in byte order of their names. Throws std::filesystem::filesystem_error.
+// (A-Z folded), in the order of a folder search (entryNameLess). Throws
+// std::filesystem::filesystem_error.
 std::vector<std::string> modulesInFolder(const std::string& folder);
 
 // Loads lvref from `path`; false, said on io.err, when it cannot be opened.
