@@ -2,8 +2,10 @@
 // event by event. Each event runs from two opposite states, so a button or list that the
 // event must leave alone is seen to stay on and to stay off.
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
