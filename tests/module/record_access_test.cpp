@@ -85,5 +85,29 @@ TEST(GetSpecificHex, ReadsTheNinthDataByte) {
   EXPECT_THROW(GetSpecificHex(shortOne, 0, 11, "BKDT"), ReadError);
 }
 
+TEST(SubrecordSearch, ReadsEachExaminedSubrecordBeforeComparingItsTag) {
+  // The wanted subrecord's own data runs past the end: not found, failed.
+  ReadStream lying = ReadStream::fromBytes(subrecord("NAME", "", 50));
+  EXPECT_THROW(GetSpecificData(lying, 0, 8, "NAME"), ReadError);
+  EXPECT_THROW(GetSpecificSize(lying, 0, 8, "NAME"), ReadError);
+  // GetSpecificHex reads offset + 16 instead of the data: an empty subrecord at the end
+  // fails it, while the data searches find the subrecord.
+  const std::string bytes = subrecord("AAAA", "") + subrecord("BKDT", "");
+  ReadStream stream = ReadStream::fromBytes(bytes);
+  EXPECT_EQ(GetSpecificOffSet(stream, 0, 16, "BKDT"), 8);
+  EXPECT_THROW(GetSpecificHex(stream, 0, 16, "BKDT"), ReadError);
+  // and a data run past the end does not fail it while its byte at offset + 16 is there.
+  ReadStream longer = ReadStream::fromBytes(subrecord("AAAA", std::string(9, 'a'), 500));
+  EXPECT_EQ(GetSpecificHex(longer, 0, 8, "BKDT"), 0);
+  EXPECT_THROW(GetSpecificData(longer, 0, 8, "BKDT"), ReadError);
+}
+
+TEST(SubrecordSearch, LengthsWithAFourthByteStepByTheirLowThreeBytes) {
+  const std::string bytes = subrecord("AAAA", "xy", 2 | 0xFF000000u) + subrecord("NAME", "n");
+  ReadStream stream = ReadStream::fromBytes(bytes);
+  EXPECT_EQ(GetSpecificOffSet(stream, 0, 100, "NAME"), 10);
+  EXPECT_EQ(GetSpecificSize(stream, 0, 100, "AAAA"), 10);
+}
+
 }  // namespace
 }  // namespace qs

@@ -1,0 +1,54 @@
+#pragma once
+// The machine's files, except that nothing is mapped: streams take the read path that
+// platforms without mapping use. `reportedSize` makes every opened file claim a size.
+
+#include <optional>
+
+#include "platform/file_system.h"
+
+namespace qs::test {
+
+class UnmappedFileSystem : public FileSystem {
+ public:
+  explicit UnmappedFileSystem(std::optional<uint64_t> reportedSize = std::nullopt)
+      : reportedSize_(reportedSize) {}
+
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    return std::make_unique<Input>(systemFileSystem().openRead(path), reportedSize_);
+  }
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    return systemFileSystem().createNew(path);
+  }
+  bool exists(const std::string& path) override { return systemFileSystem().exists(path); }
+  FileStatus status(const std::string& path) override { return systemFileSystem().status(path); }
+  void remove(const std::string& path) override { systemFileSystem().remove(path); }
+  void replace(const std::string& from, const std::string& to) override {
+    systemFileSystem().replace(from, to);
+  }
+  void setLastWrite(const std::string& path, FileTime time) override {
+    systemFileSystem().setLastWrite(path, time);
+  }
+  void setPermissions(const std::string& path, uint32_t permissions) override {
+    systemFileSystem().setPermissions(path, permissions);
+  }
+  void flushFolder(const std::string& folder) override { systemFileSystem().flushFolder(folder); }
+
+ private:
+  class Input : public InputFile {
+   public:
+    Input(std::unique_ptr<InputFile> file, std::optional<uint64_t> reportedSize)
+        : file_(std::move(file)), reportedSize_(reportedSize) {}
+    uint64_t size() const override { return reportedSize_.value_or(file_->size()); }
+    void readAt(uint64_t offset, char* destination, size_t count) override {
+      file_->readAt(offset, destination, count);
+    }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    std::optional<uint64_t> reportedSize_;
+  };
+
+  std::optional<uint64_t> reportedSize_;
+};
+
+}  // namespace qs::test
