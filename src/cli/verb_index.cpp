@@ -15,7 +15,8 @@ bool openOrSay(const std::string& path, ReadStream& stream, Streams& io) {
     stream = ReadStream::openFile(systemFileSystem(), path);
     return true;
   } catch (const OpenError& error) {
-    io.err << "qspatch: cannot open " << path << ": " << error.what() << '\n';
+    // The reason names the path already.
+    io.err << "qspatch: cannot open " << error.what() << '\n';
     return false;
   }
 }
@@ -36,6 +37,12 @@ int runIndex(Args args, Streams& io) {
   printSourceTable(io.out, index);
   printBookTable(io.out, index);
   printReportList(io.out, "lvdisplay", lvdisplay);
+  // The walk ending early is no error of the program's (the tables stay as it left
+  // them), but whoever reads them should know they list only part of the module.
+  if (index.walkFailed) {
+    io.err << "qspatch: " << args[0] << ": a record at offset " << index.walkEnd
+           << " runs past the end of the file; the tables stop there\n";
+  }
   return kExitOk;
 }
 

@@ -1,0 +1,158 @@
+// qspatch index and ref: the tables as text, in-process and once through the built program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "cli/verbs.h"
+#include "module/reference_file.h"
+#include "platform/path.h"
+#include "support/module_writer.h"
+#include "support/temp_dir.h"
+
+namespace qs {
+namespace {
+
+using test::record;
+using test::subrecord;
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome qspatch(std::vector<std::string> args) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::Streams io{in, out, err, false};
+  const int status = cli::run(args, io);
+  return {status, out.str(), err.str()};
+}
+
+Lines linesOf(const std::string& text) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::string kSourceCaptions = "ID\tName\tOffset\tSize\tType\tModel";
+const std::string kBookCaptions =
+    "BOOK\tOffset\tSize\tNAME\tOffset\tSize\tMODL\tOffset\tSize\tFNAM\tOffset\tSize\tBKDT\tOffset"
+    "\tSize\tSCRI\tOffset\tSize\tITEX\tOffset\tSize\tTEXT\tOffset\tSize\tENAM\tOffset\tSize\tTotal "
+    "Size Offset\tTotal Size\tMatch Size\tBK/Scroll";
+
+// TES3 (25 bytes), a book (81 bytes at 25), a MISC (42 bytes at 106).
+std::string smallModule() {
+  std::string bkdt(9, '\0');
+  bkdt[8] = 1;
+  return record("TES3", subrecord("HEDR", "h")) +
+         record("BOOK", subrecord("NAME", test::z("bk")) + subrecord("MODL", "m\\a") +
+                            subrecord("FNAM", "Tab\there") + subrecord("BKDT", bkdt) +
+                            subrecord("SCRI", "QS")) +
+         record("MISC",
+                subrecord("NAME", "misc") + subrecord("FNAM", "\xE9t\xE9") + std::string(3, '.'));
+}
+
+TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
+  test::TempDir folder;
+  const Outcome outcome = qspatch({"index", folder.write("small.esp", smallModule())});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(
+      linesOf(outcome.out),
+      (Lines{"[lvsource]", kSourceCaptions, "\t\t0\t25\tTES3\t",
+             // MISC: its FNAM starts 16 bytes short of the end, so its Name is empty.
+             "misc\t\t106\t42\tMISC\t", "", "[lvdata]", kBookCaptions,
+             "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\x5Ca\t52\t11\tTab\\x09here\t63\t16\t"
+             "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\t79\t17\tQS\t96\t10\t\t0\t0\t\t0\t0"
+             "\t\t0\t0\t29\t65\t65\t1",
+             "", "[lvdisplay]", "Name\tModel\tScript", "Tab\\x09here\tm\\x5Ca\tQS", ""}));
+}
+
+TEST(IndexVerb, AWalkThatEndsEarlyPrintsTheCellsItFilledAndSaysWhere) {
+  test::TempDir folder;
+  const std::string bytes = smallModule();
+  // Cut inside the book's SCRI data: the book row stops after its BKDT triple.
+  const Outcome outcome = qspatch({"index", folder.write("cut.esp", bytes.substr(0, 97))});
+  EXPECT_EQ(outcome.status, 0);
+  const Lines lines = linesOf(outcome.out);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[2], "\t\t0\t25\tTES3\t");
+  EXPECT_EQ(lines[6],
+            "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\x5Ca\t52\t11\tTab\\x09here\t63\t16\t"
+            "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\t79\t17");
+  EXPECT_EQ(lines[10], "");  // the display row that was never filled
+  EXPECT_NE(outcome.err.find("offset 25"), std::string::npos) << outcome.err;
+  EXPECT_EQ(linesOf(outcome.err).size(), 1u);
+}
+
+TEST(IndexVerb, ReportsWhatItCannotOpenOnOneLine) {
+  test::TempDir folder;
+  for (const std::string& path : {folder.file("missing.esp"), folder.path().string()}) {
+    const Outcome outcome = qspatch({"index", path});
+    EXPECT_EQ(outcome.status, cli::kExitUnreadable) << path;
+    EXPECT_EQ(outcome.out, "") << path;
+    const Lines err = linesOf(outcome.err);
+    ASSERT_EQ(err.size(), 1u) << outcome.err;
+    EXPECT_EQ(err[0].rfind("qspatch: cannot open " + path + ": ", 0), 0u) << err[0];
+  }
+}
+
+TEST(IndexVerb, UsageErrorsAndHelp) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"index"}, {"index", "a", "b"}, {"ref", "a", "b"}, {}}) {
+    const Outcome outcome = qspatch(args);
+    EXPECT_EQ(outcome.status, cli::kExitUsage);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err, "");
+  }
+  const Outcome help = qspatch({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("qspatch index FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("qspatch ref [FILE]"), std::string::npos);
+}
+
+TEST(RefVerb, PrintsTheReferenceTableOfAFile) {
+  test::TempDir folder;
+  const std::string path =
+      folder.write("QSScripts.dat",
+                   test::referenceFile({{"m\\b.nif", "QS_b", "bk_1"}, {"m\\a.nif", "QS_a", ""}}));
+  const Outcome outcome = qspatch({"ref", path});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(linesOf(outcome.out),
+            (Lines{"[lvref]", "MODL\tOffset\tSize\tSCRI\tOffset\tSize\tNAME\tOffset\tSize",
+                   "m\\x5Ca.nif\\x00\t82\t16\tQS_a\\x00\t98\t13\t\t0\t0",
+                   "m\\x5Cb.nif\\x00\t40\t16\tQS_b\\x00\t56\t13\tbk_1\\x00\t69\t13", ""}));
+}
+
+TEST(RefVerb, WithoutAFileReadsTheShippedOne) {
+  const Outcome outcome = qspatch({"ref"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const Lines lines = linesOf(outcome.out);
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "[lvref]");
+  EXPECT_NE(outcome.out.find("m\\x5CText_Octavo_01.nif\\x00\t"), std::string::npos);
+}
+
+TEST(IndexVerb, TheBuiltProgramPrintsWhatTheVerbPrints) {
+  test::TempDir folder;
+  const std::string path = folder.write("small.esp", smallModule());
+  const std::string command = "\"" + programFolder() + "qspatch\" index \"" + path + "\"";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string printed;
+  std::array<char, 4096> chunk;
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) {
+    printed.append(chunk.data(), got);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(printed, qspatch({"index", path}).out);
+}
+
+}  // namespace
+}  // namespace qs
