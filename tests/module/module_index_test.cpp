@@ -307,10 +307,14 @@ TEST(Loadsource, ACutLastRecordLeavesEveryEarlierRecordWhole) {
     EXPECT_TRUE(walk.index.lvsource[0].complete()) << cut;
     ASSERT_GE(walk.index.lvdata.size(), 1u) << cut;
     EXPECT_TRUE(walk.index.lvdata[0].complete()) << cut;
-    if (!boundary) EXPECT_TRUE(walk.index.walkFailed) << cut;
+    if (!boundary) {
+      EXPECT_TRUE(walk.index.walkFailed) << cut;
+    }
     if (walk.index.walkFailed) {
       EXPECT_EQ(walk.index.walkEnd, static_cast<int64_t>(firstTwo.size())) << cut;
-      if (walk.index.lvdata.size() == 2) EXPECT_FALSE(walk.index.lvdata[1].complete()) << cut;
+      if (walk.index.lvdata.size() == 2) {
+        EXPECT_FALSE(walk.index.lvdata[1].complete()) << cut;
+      }
     } else {
       ASSERT_EQ(walk.index.lvdata.size(), 2u) << cut;
       EXPECT_TRUE(walk.index.lvdata[1].complete()) << cut;
