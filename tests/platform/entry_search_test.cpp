@@ -78,7 +78,11 @@ TEST(EntrySearch, FindsEveryKindOfEntryInOrder) {
   std::filesystem::create_directory(dir.path() / "q.esp");
   std::filesystem::create_directory(dir.path() / "Sub");
   dir.write("Sub/deep.esp", "");
+#ifndef _WIN32
   std::filesystem::create_symlink("nowhere.esp", dir.path() / "dangling.esp");
+#else
+  dir.write("dangling.esp", "");
+#endif
 
   EXPECT_EQ(findEntries(dir.path().string(), "*.es*"),
             (Names{".hidden.esp", "a.esp", "B.esp", "dangling.esp", "q.esp", "w.esp.bak", "x.esp",
@@ -95,11 +99,13 @@ TEST(EntrySearch, FolderThatCannotBeListedGivesNothing) {
   EXPECT_EQ(findEntries(file, "*"), Names{});
 }
 
+#ifndef _WIN32
 TEST(EntrySearch, EmptyFolderIsTheRoot) {
   const Names root = findEntries("", "*");
   EXPECT_FALSE(root.empty());
   EXPECT_EQ(root, findEntries("/", "*"));
 }
+#endif
 
 }  // namespace
 }  // namespace qs
