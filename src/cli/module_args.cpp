@@ -5,10 +5,12 @@
 #include <iostream>
 #include <system_error>
 
+#include "control/active_plugins.h"
 #include "module/record_access.h"
 #include "module/reference_file.h"
 #include "platform/entry_search.h"
 #include "platform/file_system.h"
+#include "platform/registry.h"
 
 namespace qs::cli {
 
@@ -22,6 +24,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"--ref", true, [](ModuleArgs& parsed, std::string_view file) { parsed.referenceFile = file; }},
+    {"--active", false, [](ModuleArgs& parsed, std::string_view) { parsed.active = true; }},
 };
 
 const Option* findOption(std::string_view name) {
@@ -93,7 +96,16 @@ std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Str
     }
     option->apply(parsed, value);
   }
-  if (paths.empty()) return usageError("no module or folder given", usage, io);
+  if (paths.empty() && !parsed.active) return usageError("no module or folder given", usage, io);
+  if (parsed.active) {
+    // As Getini: no install folder means the root. Listed plugins that do not exist are kept,
+    // as the form keeps them; the check reports them.
+    const std::optional<std::string> installPath = systemRegistry().installedPath();
+    if (!installPath) {
+      io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
+    }
+    parsed.modules = activePluginPaths(installPath.value_or(std::string()));
+  }
   for (const std::string& path : paths) addPath(parsed, path, io);
   return parsed;
 }

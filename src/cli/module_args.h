@@ -15,12 +15,15 @@ namespace qs::cli {
 
 struct ModuleArgs {
   std::string referenceFile;            // --ref FILE; else the shipped QSScripts.dat
+  bool active = false;                  // --active: the game's active plugins come first
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
 };
 
 // Parses `args`. On a usage error writes the reason and `usage` to io.err and returns
-// nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE".
+// nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
+// the modules begin with the game's active plugins as "Open Active Plugins" finds them;
+// throws RegistryError when the registry's install folder is not text.
 std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io);
 
 // The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"

@@ -11,10 +11,12 @@ namespace qs::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch scan [--ref FILE] PATH...\n"
+    "usage: qspatch scan [--ref FILE] [--active] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files) against the script\n"
     "  reference table and prints \"Yes\" or \"No\", a tab and the path, in the patch\n"
-    "  list's order, then the count of modules that need patching\n";
+    "  list's order, then the count of modules that need patching\n"
+    "  --active  the game's active plugins first, as its Morrowind.ini lists them;\n"
+    "            without it at least one PATH is needed\n";
 
 }  // namespace
 

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "cli/verbs.h"
+#include "platform/registry.h"
+#include "support/module_writer.h"
+#include "support/patch_cases.h"
+#include "support/temp_dir.h"
+#include "support/wine_prefix.h"
+
+namespace qs {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int status;
+  Lines out;
+  std::string err;
+};
+
+Outcome runVerb(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::Streams io{in, out, err, false};
+  const int status = cli::run(args, io);
+  Lines lines;
+  std::istringstream printed(out.str());
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
+  return {status, lines, err.str()};
+}
+
+// WINEPREFIX for the length of a test, the caller's value back afterwards.
+class ScopedWinePrefix {
+ public:
+  explicit ScopedWinePrefix(const std::filesystem::path& prefix) {
+    if (const char* value = std::getenv("WINEPREFIX")) saved_ = value;
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  }
+  ~ScopedWinePrefix() {
+    if (saved_) {
+      ::setenv("WINEPREFIX", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("WINEPREFIX");
+    }
+  }
+  ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+  ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string needsPatchModule() {
+  return test::headerRecord() + test::bookRecord({});
+}
+
+class ActiveOption : public testing::Test {
+ protected:
+  void SetUp() override {
+    game = prefix.installGame("Program Files/Bethesda Softworks/Morrowind");
+    prefix.writeSystemReg(
+        test::WinePrefix::gameKey("C:\\\\Program Files\\\\Bethesda Softworks\\\\Morrowind"));
+    data = game / "Data Files";
+    // A master is never among the active plugins, even when it needs a patch.
+    test::writeFileAt(data / "Morrowind.esm", needsPatchModule());
+    reference = dir.write("ref.dat", test::patchCaseReference());
+  }
+
+  test::TempDir dir;
+  test::WinePrefix prefix{dir.path() / "pfx"};
+  ScopedWinePrefix scoped{prefix.path()};
+  std::filesystem::path game;
+  std::filesystem::path data;
+  std::string reference;
+};
+
+TEST_F(ActiveOption, ScanFindsThePluginsThatMorrowindIniLists) {
+  // kIniPlugins: "Better Bodies.esp", "Key=Value Mod.esp", "Quillspin Books.ESP"; the last on
+  // disk in another case, as a case-insensitive file system lets it be.
+  test::writeFileAt(data / "Better Bodies.esp", needsPatchModule());
+  test::writeFileAt(data / "Key=Value Mod.esp", test::headerRecord());
+  test::writeFileAt(data / "quillspin books.esp", needsPatchModule());
+
+  const Outcome outcome = runVerb({"scan", "--ref", reference, "--active"});
+  EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
+  EXPECT_EQ(outcome.out, (Lines{"Yes\t" + (data / "Better Bodies.esp").string(),
+                                "No\t" + (data / "Key=Value Mod.esp").string(),
+                                "Yes\t" + (data / "quillspin books.esp").string(),
+                                "2 of 3 module(s) need patching"}));
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(ActiveOption, ScanReportsAListedPluginThatIsMissingAndTakesPathsToo) {
+  test::writeFileAt(data / "Better Bodies.esp", test::headerRecord());
+  test::writeFileAt(data / "Key=Value Mod.esp", test::headerRecord());
+  const std::string extra = dir.write("extra.esp", needsPatchModule());
+
+  const Outcome outcome = runVerb({"scan", "--active", "--ref", reference, extra});
+  EXPECT_EQ(outcome.status, cli::kExitUnreadable);
+  // In the patch list's order: the temporary folder's extra.esp before its pfx folder.
+  EXPECT_EQ(outcome.out, (Lines{"Yes\t" + extra, "No\t" + (data / "Better Bodies.esp").string(),
+                                "No\t" + (data / "Key=Value Mod.esp").string(),
+                                "1 of 3 module(s) need patching"}));
+  EXPECT_NE(outcome.err.find("cannot open " + (data / "Quillspin Books.ESP").string()),
+            std::string::npos)
+      << outcome.err;
+}
+
+TEST_F(ActiveOption, RegistryWithoutTheGameOrWithAValueThatIsNotText) {
+  prefix.writeSystemReg("");
+  Outcome outcome = runVerb({"scan", "--ref", reference, "--active"});
+  EXPECT_NE(outcome.err.find("no install folder"), std::string::npos) << outcome.err;
+
+  prefix.writeSystemReg(
+      "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
+      "\"Installed Path\"=dword:00000001\n");
+  EXPECT_THROW(runVerb({"scan", "--ref", reference, "--active"}), RegistryError);
+}
+
+}  // namespace
+}  // namespace qs
