@@ -14,6 +14,7 @@
 #include "module/report_list.h"
 #include "module/tables.h"
 #include "module/walk_observer.h"
+#include "patch/rewriter.h"
 
 namespace qs {
 
@@ -113,6 +114,10 @@ class TForm1 : private WalkObserver {
   Services services_;
   bool running_ = false;
   bool closeRequested_ = false;
+  // The module whose tables Scan2 has just built and what it saw of it; Save uses them
+  // once, so no module is ever rebuilt from another one's tables.
+  std::optional<ModuleSnapshot> patchSeen_;
+  std::string patchPath_;
 };
 
 }  // namespace qs

@@ -15,7 +15,14 @@ namespace qs {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  using std::runtime_error::runtime_error;  // the whole text is the reason
+  FileError(const std::string& path, const std::string& reason)
+      : std::runtime_error(path + ": " + reason), reason_(reason) {}
+  // The system's reason without the path, for messages that name the file themselves.
+  std::string reason() const { return reason_.empty() ? std::string(what()) : reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // Last-write time with the precision the file system keeps (nanoseconds on Linux,

@@ -14,7 +14,7 @@ namespace qs {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
-  throw FileError(path + ": " + std::strerror(error));
+  throw FileError(path, std::strerror(error));
 }
 
 class PosixInput final : public InputFile {
@@ -30,7 +30,7 @@ class PosixInput final : public InputFile {
         if (errno == EINTR) continue;
         fail(path_, errno);
       }
-      if (got == 0) throw FileError(path_ + ": the file ends before the bytes asked for");
+      if (got == 0) throw FileError(path_, "the file ends before the bytes asked for");
       destination += got;
       offset += static_cast<uint64_t>(got);
       count -= static_cast<size_t>(got);

@@ -1,0 +1,81 @@
+#pragma once
+// The module rewriter: backs a module up and replaces it with its patched layout, so that
+// the module and its backup are each either as they were or whole, never half-written.
+// Every file operation goes through the FileSystem it is given.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module/tables.h"
+#include "patch/rewriter_layout.h"
+#include "platform/file_system.h"
+
+namespace qs {
+
+inline constexpr std::string_view kTempFileName = "tempfile.tmp";
+
+std::string backupPath(std::string_view modulePath);       // P + ".bak"
+std::string backupTempPath(std::string_view modulePath);   // P + ".bak.tmp", moved to the backup
+std::string rewriteTempPath(std::string_view modulePath);  // "tempfile.tmp" in P's folder
+
+// The module as its re-index found it, taken just before the walk: the replace is refused
+// when either has moved since, as the tables would describe another file.
+struct ModuleSnapshot {
+  uint64_t size = 0;
+  FileTime lastWrite;
+  friend bool operator==(const ModuleSnapshot&, const ModuleSnapshot&) = default;
+};
+// Throws FileError.
+ModuleSnapshot snapshotOf(FileSystem& fileSystem, const std::string& path);
+
+// What the rewrite works on; the plan comes from planPatch over the same index.
+struct PatchJob {
+  FileSystem& fileSystem;
+  std::string modulePath;
+  std::string referenceFile;  // QSScripts.dat, opened again for the pieces it gives
+  const RefTable& lvref;      // its bytes as loaded, which the pieces must still match
+  const PatchPlan& plan;
+  ModuleSnapshot seen;
+};
+
+enum class PatchResult {
+  kRewritten,
+  kRefused,       // `refusal` says why; the module and the backup are untouched
+  kBackupFailed,  // `detail`: the system's reason; the module is untouched
+  kOpenFailed,    // the module, the data file or the temporary file would not open
+  kPatchFailed,   // `detail`: the failure's own text; the module is as it was
+};
+
+struct PatchOutcome {
+  PatchResult result = PatchResult::kRewritten;
+  Refusal refusal = Refusal::kNone;
+  std::string detail;
+};
+
+// Backup (temporary name, flushed, moved in one step), the patched module in the
+// temporary file with the module's permission bits and exact last-write time, flushed,
+// then moved over the module in one step. On any failure the temporary files are removed.
+// Asks nothing: whether an existing backup may be replaced is the caller's question.
+PatchOutcome patchModule(const PatchJob& job);
+
+// A module is rewritten at most once per patch run, whichever path names it. Identities
+// are taken when the run starts, since a replace gives the file a new one.
+class OncePerRun {
+ public:
+  // `paths`: every module the run may rewrite, in any spelling.
+  OncePerRun(FileSystem& fileSystem, std::span<const std::string> paths);
+  // False when the file that `path` named at the start was claimed before in this run.
+  // A path whose file could not be identified then is never held back.
+  bool claim(const std::string& path);
+
+ private:
+  std::map<std::string, FileIdentity> identities_;
+  std::vector<FileIdentity> claimed_;
+};
+
+}  // namespace qs

@@ -1,0 +1,240 @@
+#include "patch/rewriter_layout.h"
+
+#include <array>
+
+#include "module/record_access.h"
+#include "module/reference_file.h"
+
+namespace qs {
+
+namespace {
+
+class PieceList {
+ public:
+  void module(int64_t offset, int64_t size) {
+    if (size == 0) return;
+    // Records and subrecords that already stand in order move as one range.
+    if (!pieces_.empty() && pieces_.back().from == Piece::From::kModule &&
+        pieces_.back().offset + pieces_.back().size == offset) {
+      pieces_.back().size += size;
+    } else {
+      pieces_.push_back({Piece::From::kModule, offset, size, 0});
+    }
+    total_ += size;
+  }
+  void dataFile(int64_t offset, int64_t size) {
+    pieces_.push_back({Piece::From::kDataFile, offset, size, 0});
+    total_ += size;
+  }
+  void length(int64_t value) {
+    pieces_.push_back({Piece::From::kLength, 0, 4, static_cast<uint32_t>(value)});
+    total_ += 4;
+  }
+  void append(const PieceList& other) {
+    for (const Piece& piece : other.pieces_) {
+      if (piece.from == Piece::From::kModule) {
+        module(piece.offset, piece.size);
+      } else {
+        pieces_.push_back(piece);
+        total_ += piece.size;
+      }
+    }
+  }
+  std::vector<Piece>& pieces() { return pieces_; }
+  int64_t total() const { return total_; }
+
+ private:
+  std::vector<Piece> pieces_;
+  int64_t total_ = 0;
+};
+
+struct Subrecord {
+  int64_t offset;
+  int64_t size;
+  std::string_view tag;
+};
+
+// The subrecords of [start, end) when their headers fill it exactly; false when they do not.
+bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrecord>& out) {
+  out.clear();
+  int64_t q = start;
+  while (q < end) {
+    if (end - q < 8) return false;
+    const auto at = static_cast<size_t>(q);
+    const int64_t size = int64_t{lengthField(bytes.substr(at + 4, 4))} + 8;
+    if (size > end - q) return false;
+    out.push_back({q, size, bytes.substr(at, 4)});
+    q += size;
+  }
+  return true;
+}
+
+class BookPlanner {
+ public:
+  BookPlanner(std::string_view bytes, const RefTable& lvref) : bytes_(bytes), lvref_(lvref) {}
+
+  // Appends the book as it is to be written; true when it gains a script.
+  bool plan(const BookRow& book, PieceList& out) {
+    const int64_t start = book.offset;
+    const int64_t length = book.totalSize;
+    if (!tile(bytes_, start + 16, start + 16 + length, subrecords_)) {
+      out.module(start, 16 + length);
+      return false;
+    }
+    std::array<int, kBookFieldCount> at;
+    at.fill(-1);
+    placed_.assign(subrecords_.size(), false);
+    for (int f = 0; f < kBookFieldCount; ++f) {
+      const SubrecordCell& cell = book.fields[f];
+      if (!cell.present()) continue;
+      at[f] = find(cell);
+      if (at[f] < 0) {  // the table does not describe these bytes: touch nothing
+        out.module(start, 16 + length);
+        return false;
+      }
+      placed_[static_cast<size_t>(at[f])] = true;
+    }
+
+    const RefRow* script = book.field(kSCRI).present() ? nullptr : chooseScript(book, lvref_);
+    // A last empty SCRI lies past the search's bound; it holds nothing, and the game
+    // would read it after the added one.
+    int dropped = -1;
+    if (script != nullptr && !subrecords_.empty()) {
+      const Subrecord& last = subrecords_.back();
+      if (last.size == 8 && last.offset == start + length + 8 && sameText(last.tag, "SCRI")) {
+        dropped = static_cast<int>(subrecords_.size()) - 1;
+      }
+    }
+    int64_t newLength = length;
+    if (script != nullptr) newLength += script->scri.size - (dropped >= 0 ? 8 : 0);
+    if (newLength > kMaxRecordLength) {
+      script = nullptr;
+      dropped = -1;
+      newLength = length;
+    }
+
+    out.module(start, 4);
+    out.length(newLength);
+    out.module(start + 8, 8);
+    for (int f = 0; f < kBookFieldCount; ++f) {
+      if (at[f] >= 0) {
+        const Subrecord& sub = subrecords_[static_cast<size_t>(at[f])];
+        out.module(sub.offset, sub.size);
+      } else if (f == kSCRI && script != nullptr) {
+        out.dataFile(script->scri.offset, script->scri.size);
+      }
+    }
+    for (size_t i = 0; i < subrecords_.size(); ++i) {
+      if (!placed_[i] && static_cast<int>(i) != dropped) {
+        out.module(subrecords_[i].offset, subrecords_[i].size);
+      }
+    }
+    return script != nullptr;
+  }
+
+ private:
+  int find(const SubrecordCell& cell) const {
+    for (size_t i = 0; i < subrecords_.size(); ++i) {
+      if (subrecords_[i].offset == cell.offset && subrecords_[i].size == cell.size) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
+  std::string_view bytes_;
+  const RefTable& lvref_;
+  std::vector<Subrecord> subrecords_;
+  std::vector<bool> placed_;
+};
+
+bool coversFile(const ModuleIndex& index) {
+  return index.readToEnd() && index.bytes != nullptr &&
+         static_cast<int64_t>(index.bytes->size()) == index.fileSize;
+}
+
+}  // namespace
+
+std::string_view refusalReason(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kNone:
+      return "";
+    case Refusal::kIncomplete:
+      return "it could not be read to its end.";
+    case Refusal::kNoHeader:
+      return "it has no header record.";
+    case Refusal::kNothingToAdd:
+      return "none of its books can be given a script.";
+    case Refusal::kChanged:
+      return "it changed while it was being patched.";
+  }
+  return "";
+}
+
+const RefRow* chooseScript(const BookRow& book, const RefTable& lvref) {
+  const RefRow* idLess = nullptr;
+  for (const RefRow& entry : lvref.rows) {
+    if (!entry.scri.present() || !sameText(entry.modl.data, book.field(kMODL).data)) continue;
+    if (entry.appliesToEveryId()) {
+      if (idLess == nullptr) idLess = &entry;
+    } else if (sameText(entry.name.data, book.field(kNAME).data)) {
+      return &entry;
+    }
+  }
+  return idLess;
+}
+
+PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
+  PatchPlan plan;
+  if (!coversFile(index)) {
+    plan.refusal = Refusal::kIncomplete;
+    return plan;
+  }
+  if (index.lvsource.empty() || index.lvsource.front().offset != 0) {
+    plan.refusal = Refusal::kNoHeader;
+    return plan;
+  }
+  const std::string_view bytes = *index.bytes;
+
+  PieceList books;
+  BookPlanner planner(bytes, lvref);
+  for (const BookRow& book : index.lvdata) {
+    if (planner.plan(book, books)) ++plan.booksGaining;
+  }
+  if (plan.booksGaining == 0) {
+    plan.refusal = Refusal::kNothingToAdd;
+    return plan;
+  }
+
+  if (lvref.bytes == nullptr || static_cast<int64_t>(lvref.bytes->size()) < kLeadingBlockSize) {
+    throw PatchError("the script reference file is shorter than its 40-byte leading block");
+  }
+  const auto leadingBlock =
+      std::string_view(*lvref.bytes).substr(0, static_cast<size_t>(kLeadingBlockSize));
+  const SourceRow& header = index.lvsource.front();
+  const int64_t headerLength = header.size - 16;
+  PieceList out;
+  // A module patched before carries the block already; a second one would stack.
+  if (header.size >= 16 + kLeadingBlockSize &&
+      bytes.substr(static_cast<size_t>(header.size - kLeadingBlockSize),
+                   static_cast<size_t>(kLeadingBlockSize)) == leadingBlock) {
+    out.module(0, header.size);
+  } else {
+    if (headerLength + kLeadingBlockSize > kMaxRecordLength) {
+      throw PatchError("the header record would grow past the largest length a record holds");
+    }
+    out.module(0, 4);
+    out.length(headerLength + kLeadingBlockSize);
+    out.module(8, header.size - 8);
+    out.dataFile(0, kLeadingBlockSize);
+  }
+  out.append(books);
+  for (size_t r = 1; r < index.lvsource.size(); ++r) {
+    out.module(index.lvsource[r].offset, index.lvsource[r].size);
+  }
+  plan.outputSize = out.total();
+  plan.pieces = std::move(out.pieces());
+  return plan;
+}
+
+}  // namespace qs

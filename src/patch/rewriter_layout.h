@@ -1,0 +1,56 @@
+#pragma once
+// The patched module as a list of pieces, planned from the fresh index before anything
+// is written: each piece is a byte range of the module or of the data file, or a length
+// field written anew. Concatenated in order they are the patched module.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "module/tables.h"
+
+namespace qs {
+
+// A module that the rewrite cannot carry out (a record would outgrow its length field).
+class PatchError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Why a module is left as it is, decided before anything is asked or written (the first
+// three) or right before the replace (the last).
+enum class Refusal { kNone, kIncomplete, kNoHeader, kNothingToAdd, kChanged };
+
+// "it could not be read to its end." and the others; empty for kNone.
+std::string_view refusalReason(Refusal refusal);
+
+struct Piece {
+  enum class From : uint8_t { kModule, kDataFile, kLength };
+  From from = From::kModule;
+  int64_t offset = 0;  // kModule, kDataFile
+  int64_t size = 0;    // 4 for kLength
+  uint32_t value = 0;  // kLength: written as 4 bytes little-endian
+};
+
+struct PatchPlan {
+  Refusal refusal = Refusal::kNone;
+  std::vector<Piece> pieces;  // empty when refused
+  int64_t outputSize = 0;
+  int booksGaining = 0;  // books that gain a script
+};
+
+// A length field holds 24 bits as the format reads it; no record may grow past this.
+inline constexpr int64_t kMaxRecordLength = 0xFFFFFF;
+
+// The reference entry whose script a book without one gains, or null. An entry naming the
+// book's ID wins over ID-less ones; among one kind the first in lvref order; an entry
+// without a script is passed over.
+const RefRow* chooseScript(const BookRow& book, const RefTable& lvref);
+
+// Plans from the bytes the index was read from (`index.bytes`). Throws PatchError when
+// the header record would outgrow its length field or the data file lacks its leading
+// block.
+PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref);
+
+}  // namespace qs

@@ -1,0 +1,237 @@
+// Failures injected at every file operation and at every byte of the rewrite: whatever
+// fails, the module is as it was (or, once replaced, whole and patched), the backup is
+// the old one or a whole copy, and no temporary file stays behind.
+
+#include <gtest/gtest.h>
+
+#include "platform/path.h"
+#include "rewrite_fixture.h"
+#include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
+
+namespace qs::test {
+namespace {
+
+const std::vector<RefEntry> kEntries = {{"m\\Text_Octavo_01.nif", "qs_octavo", ""}};
+const std::string kOldBackup = "an older backup";
+
+Book bookWithId(std::string id) {
+  Book book;
+  book.id = std::move(id);
+  return book;
+}
+
+// Big enough that the backup and the rewrite each take several blocks.
+std::string bigModule() {
+  std::string module = headerRecord();
+  for (int i = 0; i < 3; ++i) {
+    module +=
+        record("MISC", subrecord("NAME", z("filler")) +
+                           subrecord("DATA", std::string(700'000, static_cast<char>('a' + i))));
+    module += bookRecord(bookWithId("b" + std::to_string(i)));
+  }
+  return module;
+}
+
+std::string smallModule() {
+  return headerRecord() + bookRecord(Book()) + bookRecord(bookWithId("two"));
+}
+
+struct Clean {
+  std::string patched;
+  uint64_t steps;
+  uint64_t bytes;
+};
+
+Clean cleanRun(const std::string& module) {
+  Rewrite rewrite(module, kEntries);
+  rewrite.disk.put(kModulePath + ".bak", kOldBackup);
+  FaultyFileSystem counting(rewrite.disk);
+  rewrite.reindex(counting);
+  counting.steps.clear();
+  const PatchOutcome outcome =
+      patchModule({counting, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen});
+  EXPECT_EQ(outcome.result, PatchResult::kRewritten);
+  return {rewrite.module(), counting.steps.size(), counting.bytesWritten};
+}
+
+// What every failure must leave.
+void expectSafe(const Rewrite& rewrite, const PatchOutcome& outcome, const std::string& module,
+                const std::string& patched) {
+  const std::string now = rewrite.module();
+  if (outcome.result == PatchResult::kRewritten) {
+    EXPECT_EQ(now, patched);
+  } else {
+    EXPECT_EQ(now, module);
+  }
+  const std::optional<std::string> backup = rewrite.disk.bytes(kModulePath + ".bak");
+  ASSERT_TRUE(backup.has_value());
+  EXPECT_TRUE(*backup == kOldBackup || *backup == module) << "backup of " << backup->size();
+  if (outcome.result == PatchResult::kRewritten) {
+    EXPECT_EQ(*backup, module);
+  }
+  EXPECT_EQ(rewrite.disk.paths(),
+            (std::vector<std::string>{kRefPath, kModulePath, kModulePath + ".bak"}));
+}
+
+class EveryFailure : public testing::TestWithParam<bool> {
+ protected:
+  std::string module() const { return GetParam() ? bigModule() : smallModule(); }
+};
+
+TEST_P(EveryFailure, AtEachStepLeavesModuleAndBackupWholeAndNoTemporaryFile) {
+  const std::string module = this->module();
+  const Clean clean = cleanRun(module);
+  ASSERT_GT(clean.steps, 10u);
+  for (uint64_t failing = 1; failing <= clean.steps; ++failing) {
+    SCOPED_TRACE("failing step " + std::to_string(failing));
+    Rewrite rewrite(module, kEntries);
+    rewrite.disk.put(kModulePath + ".bak", kOldBackup);
+    FaultyFileSystem faulty(rewrite.disk);
+    rewrite.reindex(faulty);
+    faulty.failAtStep = faulty.steps.size() + failing;
+    const PatchOutcome outcome =
+        patchModule({faulty, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen});
+    EXPECT_EQ(faulty.failures, 1);
+    expectSafe(rewrite, outcome, module, clean.patched);
+    // Only the folder flush after the replace leaves the module patched.
+    const FileStep& failed = faulty.steps.at(faulty.steps.size() - 1);
+    if (outcome.result == PatchResult::kRewritten) {
+      EXPECT_EQ(failed.op, FileOp::kFlushFolder);
+    }
+  }
+}
+
+TEST_P(EveryFailure, DiskFullAfterAnyByteLeavesModuleAndBackupWhole) {
+  const std::string module = this->module();
+  const Clean clean = cleanRun(module);
+  ASSERT_EQ(clean.bytes, module.size() + clean.patched.size());
+  const uint64_t stride = GetParam() ? 65'537 : 1;
+  for (uint64_t limit = 0; limit < clean.bytes; limit += stride) {
+    SCOPED_TRACE("bytes before the disk is full: " + std::to_string(limit));
+    Rewrite rewrite(module, kEntries);
+    rewrite.disk.put(kModulePath + ".bak", kOldBackup);
+    FaultyFileSystem faulty(rewrite.disk);
+    rewrite.reindex(faulty);
+    faulty.failAfterBytes = limit;
+    const PatchOutcome outcome =
+        patchModule({faulty, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen});
+    EXPECT_EQ(outcome.result,
+              limit < module.size() ? PatchResult::kBackupFailed : PatchResult::kPatchFailed);
+    expectSafe(rewrite, outcome, module, clean.patched);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EveryFailure, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "SeveralBlocks" : "OneBlock";
+                         });
+
+// The same three failures on the machine's own files.
+struct OnDisk {
+  const char* name;
+  std::function<bool(const FileStep&)> failWhen;
+  PatchResult result;
+  bool backupIsNew;
+};
+
+class FailureOnDisk : public testing::TestWithParam<OnDisk> {};
+
+TEST_P(FailureOnDisk, LeavesModuleAndBackupAsTheyWereAndNoTemporaryFile) {
+  TempDir folder;
+  const std::string module = smallModule();
+  const std::string path = folder.write("Mine.esp", module);
+  folder.write("Mine.esp.bak", kOldBackup);
+  const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
+  FileSystem& disk = systemFileSystem();
+  disk.setLastWrite(path, {1'100'000'000, 987'654'321});
+  const FileStatus before = disk.status(path);
+
+  RefTable lvref;
+  ReadStream refStream = ReadStream::openFile(disk, ref);
+  WalkObserver quiet;
+  Loaddat(refStream, lvref, quiet);
+  FaultyFileSystem faulty(disk);
+  faulty.failWhen = GetParam().failWhen;
+  const ModuleSnapshot seen = snapshotOf(faulty, path);
+  ReadStream stream = ReadStream::openFile(faulty, path);
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+  Loadsource(stream, index, lvdisplay, quiet);
+  const PatchPlan plan = planPatch(index, lvref);
+
+  const PatchOutcome outcome = patchModule({faulty, path, ref, lvref, plan, seen});
+  EXPECT_EQ(outcome.result, GetParam().result);
+  EXPECT_FALSE(outcome.detail.empty());
+  EXPECT_EQ(readFile(path), module);
+  EXPECT_EQ(readFile(path + ".bak"), GetParam().backupIsNew ? module : kOldBackup);
+  EXPECT_EQ(disk.status(path).lastWrite, before.lastWrite);
+  EXPECT_EQ(disk.status(path).identity, before.identity);
+  EXPECT_FALSE(disk.exists(folder.file("tempfile.tmp")));
+  EXPECT_FALSE(disk.exists(path + ".bak.tmp"));
+}
+
+bool writesTo(const FileStep& step, std::string_view name) {
+  return step.op == FileOp::kWrite && fileNamePart(step.path) == name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureOnDisk,
+    testing::Values(
+        OnDisk{"BackupWrite", [](const FileStep& s) { return writesTo(s, "Mine.esp.bak.tmp"); },
+               PatchResult::kBackupFailed, false},
+        OnDisk{"BackupMove",
+               [](const FileStep& s) {
+                 return s.op == FileOp::kReplace && fileNamePart(s.to) == "Mine.esp.bak";
+               },
+               PatchResult::kBackupFailed, false},
+        OnDisk{"RewriteWrite", [](const FileStep& s) { return writesTo(s, "tempfile.tmp"); },
+               PatchResult::kPatchFailed, true},
+        OnDisk{"RewriteFlush",
+               [](const FileStep& s) {
+                 return s.op == FileOp::kFlush && fileNamePart(s.path) == "tempfile.tmp";
+               },
+               PatchResult::kPatchFailed, true},
+        OnDisk{"Replace",
+               [](const FileStep& s) {
+                 return s.op == FileOp::kReplace && fileNamePart(s.to) == "Mine.esp";
+               },
+               PatchResult::kPatchFailed, true}),
+    [](const testing::TestParamInfo<OnDisk>& info) { return std::string(info.param.name); });
+
+TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
+  TempDir folder;
+  const std::string module = smallModule();
+  const std::string path = folder.write("Mine.esp", module);
+  const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
+  folder.write("tempfile.tmp", "left over from a crash");
+  FileSystem& disk = systemFileSystem();
+  disk.setPermissions(path, 0604);
+  const FileTime time{1'050'000'001, 123'456'789};
+  disk.setLastWrite(path, time);
+  const FileIdentity identity = disk.status(path).identity;
+
+  RefTable lvref;
+  ReadStream refStream = ReadStream::openFile(disk, ref);
+  WalkObserver quiet;
+  Loaddat(refStream, lvref, quiet);
+  const ModuleSnapshot seen = snapshotOf(disk, path);
+  ReadStream stream = ReadStream::openFile(disk, path);
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+  Loadsource(stream, index, lvdisplay, quiet);
+  const PatchPlan plan = planPatch(index, lvref);
+  ASSERT_EQ(patchModule({disk, path, ref, lvref, plan, seen}).result, PatchResult::kRewritten);
+
+  const FileStatus after = disk.status(path);
+  EXPECT_EQ(after.lastWrite, time);
+  EXPECT_EQ(after.permissions, 0604u);
+  EXPECT_NE(after.identity, identity);
+  EXPECT_NE(readFile(path), module);
+  EXPECT_EQ(readFile(path + ".bak"), module);
+  EXPECT_EQ(disk.status(path + ".bak").lastWrite, time);
+  EXPECT_FALSE(disk.exists(folder.file("tempfile.tmp")));
+}
+
+}  // namespace
+}  // namespace qs::test

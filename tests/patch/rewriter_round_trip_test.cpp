@@ -1,0 +1,248 @@
+// Generated modules patched and read back: the result indexes completely, no book that
+// could get a script lacks one, every non-book record is kept byte for byte, and every
+// book keeps its subrecords (as a multiset) plus the script it gained.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "module/record_access.h"
+#include "rewrite_fixture.h"
+
+namespace qs::test {
+namespace {
+
+// Records as this test reads them, independently of the module index.
+struct Parsed {
+  std::string tag;
+  std::string bytes;                    // the whole record
+  std::vector<std::string> subrecords;  // when they tile the record
+  bool tiles = true;
+};
+
+uint32_t length24(std::string_view four) {
+  return static_cast<uint8_t>(four[0]) | static_cast<uint8_t>(four[1]) << 8 |
+         static_cast<uint8_t>(four[2]) << 16;
+}
+
+std::vector<Parsed> parse(const std::string& file) {
+  std::vector<Parsed> records;
+  size_t p = 0;
+  while (p < file.size()) {
+    if (file.size() - p < 16) ADD_FAILURE() << "a record header is cut at " << p;
+    const size_t end = p + 16 + length24(std::string_view(file).substr(p + 4, 4));
+    if (end > file.size()) ADD_FAILURE() << "a record runs past the end at " << p;
+    Parsed& record = records.emplace_back();
+    record.tag = file.substr(p, 4);
+    record.bytes = file.substr(p, end - p);
+    for (size_t q = p + 16; q < end;) {
+      const size_t next = end - q < 8 ? end + 1 : q + 8 + length24(file.substr(q + 4, 4));
+      if (next > end) {
+        record.tiles = false;
+        break;
+      }
+      record.subrecords.push_back(file.substr(q, next - q));
+      q = next;
+    }
+    p = end;
+  }
+  return records;
+}
+
+struct GeneratedBook {
+  std::string id;
+  std::optional<std::string> gains;  // the script it must gain
+  bool dropsEmptyScript = false;
+  bool cannotGain = false;  // needs a script, but does not tile
+};
+
+struct Generated {
+  std::string module;
+  std::vector<GeneratedBook> books;  // in file order
+};
+
+const std::vector<RefEntry> kEntries = {
+    {"m\\octavo.nif", "qs_octavo", ""},
+    {"m\\folio.nif", "qs_folio_named", "folio_1"},
+    {"m\\folio.nif", "qs_folio", ""},
+    {"m\\quarto.nif", "qs_quarto_named", "quarto_1"},
+};
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : random_(seed) {}
+
+  Generated module() {
+    Generated out;
+    out.module = headerRecord("gen");
+    const int records = pick(5, 60);
+    for (int r = 0; r < records; ++r) {
+      if (pick(0, 2) == 0) {
+        out.module += other(r);
+      } else {
+        out.module += book(r, out.books.emplace_back());
+      }
+    }
+    // A book whose last subrecord runs past its record needs bytes after it.
+    out.module += other(records);
+    return out;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string text() { return std::string(static_cast<size_t>(pick(0, 300)), 'a' + pick(0, 25)); }
+
+  std::string other(int r) {
+    static const char* const kTags[] = {"MISC", "WEAP", "NPC_", "SCPT", "GLOB"};
+    std::string body = subrecord("NAME", z("rec_" + std::to_string(r))) + subrecord("DATA", text());
+    return record(kTags[pick(0, 4)], body);
+  }
+
+  std::string book(int r, GeneratedBook& meta) {
+    meta.id = "book_" + std::to_string(r);
+    std::string model;
+    const int kind = pick(0, 5);
+    switch (kind) {
+      case 0:
+        model = "M\\Octavo.NIF";
+        meta.gains = "qs_octavo";
+        break;
+      case 1:
+        model = "m\\folio.nif";
+        meta.gains = "qs_folio";
+        break;
+      case 2:
+        model = "m\\folio.nif";
+        meta.id = "FOLIO_1";
+        meta.gains = "qs_folio_named";
+        break;
+      case 3:
+        model = "m\\quarto.nif";
+        break;  // its entry names another ID
+      case 4:
+        model = "m\\unknown.nif";
+        break;
+      case 5:
+        model = "m\\octavo.nif";
+        break;  // given its own script below
+    }
+    std::vector<std::string> subs = {
+        subrecord("NAME", z(meta.id)), subrecord("MODL", z(model)), subrecord("FNAM", z("Title")),
+        subrecord("BKDT", std::string(20, '\0')), subrecord("TEXT", text())};
+    if (kind == 5 || pick(0, 9) == 0) {
+      subs.push_back(subrecord("SCRI", z("own_script")));
+      meta.gains.reset();
+    }
+    if (pick(0, 3) == 0) subs.push_back(subrecord("ITEX", z("icon.dds")));
+    if (pick(0, 4) == 0) subs.push_back(subrecord("TEXT", "second text"));
+    if (pick(0, 4) == 0) subs.push_back(subrecord("XTRA", text()));
+    if (pick(0, 2) == 0) std::shuffle(subs.begin(), subs.end(), random_);
+    const int ending = pick(0, 9);
+    if (ending == 0) subs.push_back(subrecord("ENAM", ""));  // a last empty one
+    if (ending == 1 && meta.gains) {
+      subs.push_back(subrecord("SCRI", ""));
+      meta.dropsEmptyScript = true;
+    }
+    std::string body;
+    for (const std::string& s : subs) body += s;
+    if (ending == 2) {
+      // The last subrecord claims three bytes more than its record holds.
+      body += subrecord("TEXT", "xyz", 6);
+      meta.cannotGain = meta.gains.has_value();
+      meta.gains.reset();
+      meta.dropsEmptyScript = false;
+    }
+    return record("BOOK", body);
+  }
+
+  std::mt19937 random_;
+};
+
+bool matchesScriptedEntry(const BookRow& book) {
+  for (const RefEntry& entry : kEntries) {
+    if (sameText(book.field(kMODL).data, z(entry.model)) &&
+        (entry.id.empty() || sameText(book.field(kNAME).data, z(entry.id)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
+  int patched = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Generated generated = Generator(seed).module();
+    Rewrite rewrite(generated.module, kEntries);
+    const PatchOutcome outcome = rewrite.run();
+    const bool anyGains = std::any_of(generated.books.begin(), generated.books.end(),
+                                      [](const GeneratedBook& b) { return b.gains.has_value(); });
+    if (!anyGains) {
+      EXPECT_EQ(outcome.refusal, Refusal::kNothingToAdd);
+      EXPECT_EQ(rewrite.module(), generated.module);
+      continue;
+    }
+    ASSERT_EQ(outcome.result, PatchResult::kRewritten) << outcome.detail;
+    ++patched;
+
+    const std::vector<Parsed> before = parse(generated.module);
+    const std::vector<Parsed> after = parse(rewrite.module());
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(after[0].bytes.substr(0, 4), "TES3");
+    EXPECT_EQ(after[0].bytes.substr(16), before[0].bytes.substr(16) + leadingBlock());
+
+    std::vector<const Parsed*> books;
+    std::vector<const Parsed*> others;
+    for (size_t r = 1; r < before.size(); ++r) {
+      (before[r].tag == "BOOK" ? books : others).push_back(&before[r]);
+    }
+    ASSERT_EQ(books.size(), generated.books.size());
+    for (size_t b = 0; b < books.size(); ++b) {
+      const Parsed& in = *books[b];
+      const Parsed& out = after[1 + b];
+      const GeneratedBook& meta = generated.books[b];
+      SCOPED_TRACE(meta.id);
+      ASSERT_EQ(out.tag, "BOOK");
+      if (!in.tiles) {
+        EXPECT_EQ(out.bytes, in.bytes);
+        continue;
+      }
+      ASSERT_TRUE(out.tiles);
+      std::vector<std::string> expected = in.subrecords;
+      if (meta.dropsEmptyScript) {
+        expected.erase(std::find(expected.begin(), expected.end(), subrecord("SCRI", "")));
+      }
+      if (meta.gains) expected.push_back(subrecord("SCRI", z(*meta.gains)));
+      EXPECT_EQ(sorted(out.subrecords), sorted(expected));
+      EXPECT_EQ(out.bytes.substr(8, 8), in.bytes.substr(8, 8));
+    }
+    for (size_t o = 0; o < others.size(); ++o) {
+      EXPECT_EQ(after[1 + books.size() + o].bytes, others[o]->bytes);
+    }
+
+    // Read back as the program reads it.
+    ReadStream stream = ReadStream::fromBytes(rewrite.module());
+    ModuleIndex index;
+    ReportList lvdisplay = makeBookDisplayList();
+    WalkObserver quiet;
+    Loadsource(stream, index, lvdisplay, quiet);
+    EXPECT_TRUE(index.readToEnd());
+    ASSERT_EQ(index.lvdata.size(), generated.books.size());
+    for (size_t b = 0; b < index.lvdata.size(); ++b) {
+      const BookRow& row = index.lvdata[b];
+      const bool lacksScript = !row.field(kSCRI).present() && matchesScriptedEntry(row);
+      EXPECT_EQ(lacksScript, generated.books[b].cannotGain) << generated.books[b].id;
+    }
+  }
+  EXPECT_GT(patched, 200);
+}
+
+}  // namespace
+}  // namespace qs::test

@@ -1,0 +1,135 @@
+#include "support/memory_file_system.h"
+
+namespace qs::test {
+
+namespace {
+
+using Node = MemoryFileSystem::Node;
+
+class MemoryInput final : public InputFile {
+ public:
+  MemoryInput(std::string path, std::shared_ptr<Node> node)
+      : path_(std::move(path)), node_(std::move(node)) {}
+  uint64_t size() const override { return node_->bytes.size(); }
+  void readAt(uint64_t offset, char* destination, size_t count) override {
+    if (offset > node_->bytes.size() || count > node_->bytes.size() - offset) {
+      throw FileError(path_, "the file ends before the bytes asked for");
+    }
+    node_->bytes.copy(destination, count, static_cast<size_t>(offset));
+  }
+
+ private:
+  std::string path_;
+  std::shared_ptr<Node> node_;
+};
+
+class MemoryOutput final : public OutputFile {
+ public:
+  MemoryOutput(std::string path, std::shared_ptr<Node> node, const FileTime& now)
+      : path_(std::move(path)), node_(std::move(node)), now_(now) {}
+  void write(std::string_view bytes) override { writeAt(node_->bytes.size(), bytes); }
+  void writeAt(uint64_t offset, std::string_view bytes) override {
+    if (closed_) throw FileError(path_, "written after it was closed");
+    std::string& data = node_->bytes;
+    if (offset > data.size()) data.resize(static_cast<size_t>(offset), '\0');
+    data.replace(static_cast<size_t>(offset), std::min(bytes.size(), data.size() - offset), bytes);
+    node_->lastWrite = now_;
+  }
+  uint64_t size() const override { return node_->bytes.size(); }
+  void flush() override {
+    if (closed_) throw FileError(path_, "flushed after it was closed");
+  }
+  void close() override { closed_ = true; }
+
+ private:
+  std::string path_;
+  std::shared_ptr<Node> node_;
+  const FileTime& now_;
+  bool closed_ = false;
+};
+
+[[noreturn]] void missing(const std::string& path) {
+  throw FileError(path, "No such file or directory");
+}
+
+}  // namespace
+
+void MemoryFileSystem::put(const std::string& path, std::string bytes, FileTime lastWrite,
+                           uint32_t permissions) {
+  auto created = std::make_shared<Node>();
+  created->bytes = std::move(bytes);
+  created->lastWrite = lastWrite;
+  created->permissions = permissions;
+  created->identity = nextIdentity_++;
+  files_[path] = std::move(created);
+}
+
+std::optional<std::string> MemoryFileSystem::bytes(const std::string& path) const {
+  const auto found = files_.find(path);
+  if (found == files_.end()) return std::nullopt;
+  return found->second->bytes;
+}
+
+std::vector<std::string> MemoryFileSystem::paths() const {
+  std::vector<std::string> all;
+  for (const auto& [path, file] : files_) all.push_back(path);
+  return all;
+}
+
+MemoryFileSystem::Node& MemoryFileSystem::node(const std::string& path) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) missing(path);
+  return *found->second;
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& path) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) missing(path);
+  return std::make_unique<MemoryInput>(path, found->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::createNew(const std::string& path) {
+  if (files_.count(path) != 0) throw FileError(path, "File exists");
+  put(path, std::string(), now);
+  return std::make_unique<MemoryOutput>(path, files_[path], now);
+}
+
+bool MemoryFileSystem::exists(const std::string& path) {
+  return files_.count(path) != 0;
+}
+
+FileStatus MemoryFileSystem::status(const std::string& path) {
+  const Node& file = node(path);
+  FileStatus status;
+  status.size = file.bytes.size();
+  status.lastWrite = file.lastWrite;
+  status.permissions = file.permissions;
+  status.identity = {1, file.identity};
+  return status;
+}
+
+void MemoryFileSystem::remove(const std::string& path) {
+  if (files_.erase(path) == 0) missing(path);
+}
+
+void MemoryFileSystem::replace(const std::string& from, const std::string& to) {
+  const auto found = files_.find(from);
+  if (found == files_.end()) missing(from);
+  std::shared_ptr<Node> moved = found->second;
+  files_.erase(found);
+  files_[to] = std::move(moved);
+}
+
+void MemoryFileSystem::setLastWrite(const std::string& path, FileTime time) {
+  node(path).lastWrite = time;
+}
+
+void MemoryFileSystem::setPermissions(const std::string& path, uint32_t permissions) {
+  node(path).permissions = permissions;
+}
+
+void MemoryFileSystem::flushFolder(const std::string&) {
+  ++folderFlushes;
+}
+
+}  // namespace qs::test
