@@ -2,20 +2,12 @@
 #include <vector>
 
 #include "control/form.h"
-#include "module/module_index.h"
+#include "patch/module_check.h"
 #include "patch/rewriter.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
 
 namespace qs {
-
-namespace {
-
-std::string unchanged(std::string_view name, Refusal refusal) {
-  return std::string(name) + " was left unchanged: " + std::string(refusalReason(refusal));
-}
-
-}  // namespace
 
 void TForm1::TBItem5Click() {
   lvdisplay.setVisible(false);
@@ -50,21 +42,22 @@ bool TForm1::Scan2() {
   patchSeen_.reset();
   const std::string path(lvpatch.cell(static_cast<size_t>(PatchIndex), 0));
   ModuleSnapshot seen;
+  CheckSteps steps;
+  steps.opened = [this](std::string_view opened) {
+    mxStatusBar1.setText("Patching " + std::string(fileNamePart(opened)));
+  };
+  steps.indexed = [this] { mxStatusBar1.setProgressPosition(0); };
+  bool opened = false;
   try {
     // Taken before the read: a change during the walk then shows at the replace.
     seen = snapshotOf(services_.fileSystem, path);
-    ModuleStream = ReadStream::openFile(services_.fileSystem, path);
+    opened = indexModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, *this, steps);
   } catch (const FileError&) {
-    toolkit_.showPlain("Error when loading module..");
-    return false;
-  } catch (const OpenError&) {
+  }
+  if (!opened) {
     toolkit_.showPlain("Error when loading module..");
     return false;
   }
-  mxStatusBar1.setText("Patching " + std::string(fileNamePart(path)));
-  Loadsource(ModuleStream, index, lvdisplay, *this);
-  mxStatusBar1.setProgressPosition(0);
-  ModuleStream.close();
   patchSeen_ = seen;
   patchPath_ = path;
   return true;
@@ -77,31 +70,20 @@ bool TForm1::Save() {
   if (!seen || patchPath_ != path) return false;
   const std::string name(fileNamePart(path));
 
-  PatchPlan plan;
-  try {
-    plan = planPatch(index, lvref);
-  } catch (const PatchError& error) {
-    toolkit_.showError("Could not patch " + name + ": " + error.what());
-    return false;
-  }
-  if (plan.refusal != Refusal::kNone) {
-    toolkit_.showPlain(unchanged(name, plan.refusal));
-    return false;
-  }
-  FileSystem& fileSystem = services_.fileSystem;
-  if (fileSystem.exists(backupPath(path)) &&
-      toolkit_.confirm("Are you sure you want to overwrite the previous backup? \r\r" + name +
-                       ".bak") == Answer::No) {
-    return false;
-  }
-
-  const PatchOutcome outcome =
-      patchModule({fileSystem, path, services_.referenceFile, lvref, plan, *seen});
+  const auto mayReplaceBackup = [&] {
+    return toolkit_.confirm("Are you sure you want to overwrite the previous backup? \r\r" + name +
+                            ".bak") != Answer::No;
+  };
+  const PatchOutcome outcome = patchIndexed(
+      {services_.fileSystem, path, services_.referenceFile, index, lvref, *seen}, mayReplaceBackup);
   switch (outcome.result) {
     case PatchResult::kRewritten:
       return true;
+    case PatchResult::kDeclined:
+      break;
     case PatchResult::kRefused:
-      toolkit_.showPlain(unchanged(name, outcome.refusal));
+      toolkit_.showPlain(name +
+                         " was left unchanged: " + std::string(refusalReason(outcome.refusal)));
       break;
     case PatchResult::kBackupFailed:
       toolkit_.showError("Could not back up " + name + ": " + outcome.detail);

@@ -173,6 +173,22 @@ PatchOutcome patchModule(const PatchJob& job) {
   return {};
 }
 
+PatchOutcome patchIndexed(const IndexedModule& module,
+                          const std::function<bool()>& mayReplaceBackup) {
+  PatchPlan plan;
+  try {
+    plan = planPatch(module.index, module.lvref);
+  } catch (const PatchError& error) {
+    return {PatchResult::kPatchFailed, Refusal::kNone, error.what()};
+  }
+  if (plan.refusal != Refusal::kNone) return refused(plan.refusal);
+  if (module.fileSystem.exists(backupPath(module.modulePath)) && !mayReplaceBackup()) {
+    return {PatchResult::kDeclined, Refusal::kNone, {}};
+  }
+  return patchModule({module.fileSystem, module.modulePath, module.referenceFile, module.lvref,
+                      plan, module.seen});
+}
+
 OncePerRun::OncePerRun(FileSystem& fileSystem, std::span<const std::string> paths) {
   for (const std::string& path : paths) {
     try {

@@ -4,6 +4,7 @@
 // Every file operation goes through the FileSystem it is given.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -45,6 +46,7 @@ struct PatchJob {
 
 enum class PatchResult {
   kRewritten,
+  kDeclined,      // the existing backup was not to be replaced; nothing was done
   kRefused,       // `refusal` says why; the module and the backup are untouched
   kBackupFailed,  // `detail`: the system's reason; the module is untouched
   kOpenFailed,    // the module, the data file or the temporary file would not open
@@ -62,6 +64,21 @@ struct PatchOutcome {
 // then moved over the module in one step. On any failure the temporary files are removed.
 // Asks nothing: whether an existing backup may be replaced is the caller's question.
 PatchOutcome patchModule(const PatchJob& job);
+
+// A freshly re-indexed module, from the plan to the replace, as Save does it.
+struct IndexedModule {
+  FileSystem& fileSystem;
+  std::string modulePath;
+  std::string referenceFile;
+  const ModuleIndex& index;
+  const RefTable& lvref;
+  ModuleSnapshot seen;  // taken just before the re-index's walk
+};
+
+// Plans (a plan that cannot be carried out is kPatchFailed), refuses before anything is
+// asked, asks `mayReplaceBackup` only when P + ".bak" exists, then patchModule.
+PatchOutcome patchIndexed(const IndexedModule& module,
+                          const std::function<bool()>& mayReplaceBackup);
 
 // A module is rewritten at most once per patch run, whichever path names it. Identities
 // are taken when the run starts, since a replace gives the file a new one.
