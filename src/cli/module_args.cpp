@@ -25,6 +25,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--ref", true, [](ModuleArgs& parsed, std::string_view file) { parsed.referenceFile = file; }},
     {"--active", false, [](ModuleArgs& parsed, std::string_view) { parsed.active = true; }},
+    {"--yes", false, [](ModuleArgs& parsed, std::string_view) { parsed.yes = true; }},
 };
 
 const Option* findOption(std::string_view name) {

@@ -16,6 +16,7 @@ namespace qs::cli {
 struct ModuleArgs {
   std::string referenceFile;            // --ref FILE; else the shipped QSScripts.dat
   bool active = false;                  // --active: the game's active plugins come first
+  bool yes = false;                     // --yes: patch replaces existing backups unasked
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
 };

@@ -18,10 +18,13 @@ constexpr std::string_view kHelp =
     "                         tell which modules need patching (a folder: its .esp\n"
     "                         and .ess files; --active: the game's active plugins),\n"
     "                         against the shipped table or FILE\n"
+    "  qspatch patch [--ref FILE] [--active] [--yes] [PATH...]\n"
+    "                         patch the modules that need it, each after a backup\n"
+    "                         PATH.bak; --yes replaces existing backups unasked\n"
     "  qspatch --help         this text\n"
     "\n"
-    "exit status: 0 done, 1 a file could not be read, 2 usage error,\n"
-    "3 some module needs patching\n";
+    "exit status: 0 done, 1 a file could not be read (patch: or written),\n"
+    "2 usage error, 3 some module needs patching\n";
 
 struct Verb {
   std::string_view name;

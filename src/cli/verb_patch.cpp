@@ -1,9 +1,168 @@
+#include <iostream>
+#include <string>
+
+#include "cli/module_args.h"
 #include "cli/verbs.h"
+#include "module/module_index.h"
+#include "patch/module_check.h"
+#include "patch/rewriter.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace qs::cli {
 
-int runPatch(Args, Streams&) {
-  return kExitUsage;
-}  // not built yet
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: qspatch patch [--ref FILE] [--active] [--yes] [PATH...]\n"
+    "  checks each module (a folder: its .esp and .ess files; --active: the game's\n"
+    "  active plugins first) as scan does, and patches those that need it in the\n"
+    "  patch list's order: first a backup PATH.bak, then the module rebuilt in its\n"
+    "  place with its last-write time kept. A backup that exists already is replaced\n"
+    "  only after a yes at the prompt or with --yes; without a terminal the module is\n"
+    "  then left unchanged. One line per module: \"patched\", \"clean\" (needs\n"
+    "  nothing), \"unchanged\" or \"failed\", a tab and the path, for the last two\n"
+    "  followed by \": \" and why; then the count of modules patched.\n"
+    "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
+    "  3 some module still needs patching\n";
+
+bool saysYes(std::string answer) {
+  for (char& c : answer) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return answer == "y" || answer == "yes";
+}
+
+class PatchVerb {
+ public:
+  PatchVerb(const ModuleArgs& args, Streams& io) : args_(args), io_(io) {}
+
+  int run() {
+    if (!loadReferenceTable(args_.referenceFile, lvref_, io_)) return kExitUnreadable;
+    unreadable_ = !args_.badFolders.empty();
+    // Sorted as lvpatch is: the modules are patched in the patch list's order.
+    ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
+    std::vector<std::string> needing;
+    for (const std::string& path : args_.modules) {
+      const ModuleCheck check = checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_,
+                                            lvref_, quiet_, CheckSteps());
+      if (!check.opened) {
+        cannotOpen(check.openError);
+        continue;
+      }
+      lvpatch.addRow({lvpatch.own(path), check.needsPatch ? "Yes" : "No"});
+      if (check.needsPatch) needing.push_back(path);
+    }
+
+    OncePerRun once(fileSystem_, needing);
+    for (size_t row = 0; row < lvpatch.rowCount(); ++row) {
+      const std::string path(lvpatch.cell(row, 0));
+      if (lvpatch.cell(row, 1) != "Yes") {
+        line("clean", path);
+      } else if (!once.claim(path)) {
+        unchanged(path, "it is the same file as one listed before.");
+      } else {
+        patch(path);
+      }
+    }
+    io_.out << patched_ << " module(s) patched\n";
+    if (unreadable_) return kExitUnreadable;
+    return stillNeeding_ ? kExitNeedsPatch : kExitOk;
+  }
+
+ private:
+  void patch(const std::string& path) {
+    ModuleSnapshot seen;
+    std::string openError;
+    bool opened = false;
+    try {
+      seen = snapshotOf(fileSystem_, path);
+      opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, quiet_,
+                           CheckSteps(), &openError);
+    } catch (const FileError& error) {
+      openError = error.what();
+    }
+    if (!opened) {
+      cannotOpen(openError);
+      return;
+    }
+    bool noTerminal = false;
+    const auto mayReplaceBackup = [&] {
+      if (args_.yes) return true;
+      if (!io_.interactive) {
+        noTerminal = true;
+        return false;
+      }
+      io_.err << "qspatch: replace the previous backup " << printablePath(backupPath(path))
+              << "? [y/N] " << std::flush;
+      std::string answer;
+      return static_cast<bool>(std::getline(io_.in, answer)) && saysYes(answer);
+    };
+    const PatchOutcome outcome = patchIndexed(
+        {fileSystem_, path, args_.referenceFile, index_, lvref_, seen}, mayReplaceBackup);
+    switch (outcome.result) {
+      case PatchResult::kRewritten:
+        line("patched", path);
+        ++patched_;
+        return;
+      case PatchResult::kDeclined:
+        unchanged(path, noTerminal ? "its backup exists; give --yes to replace it."
+                                   : "the previous backup was kept.");
+        return;
+      case PatchResult::kRefused:
+        unchanged(path, refusalReason(outcome.refusal));
+        return;
+      case PatchResult::kBackupFailed:
+        failed(path, "could not back up: " + outcome.detail);
+        return;
+      case PatchResult::kOpenFailed:
+        failed(path, "could not open it or the script reference file again");
+        return;
+      case PatchResult::kPatchFailed:
+        failed(path, "could not patch: " + outcome.detail);
+        return;
+    }
+  }
+
+  void line(std::string_view status, const std::string& path, std::string_view why = {}) {
+    io_.out << status << '\t' << printablePath(path);
+    if (!why.empty()) io_.out << ": " << printablePath(why);
+    io_.out << '\n';
+  }
+  void unchanged(const std::string& path, std::string_view why) {
+    line("unchanged", path, why);
+    stillNeeding_ = true;
+  }
+  void failed(const std::string& path, const std::string& why) {
+    line("failed", path, why);
+    stillNeeding_ = true;
+    unreadable_ = true;
+  }
+  void cannotOpen(const std::string& reason) {
+    // The reason names the file.
+    io_.err << "qspatch: cannot open " << printablePath(reason) << '\n';
+    unreadable_ = true;
+  }
+
+  const ModuleArgs& args_;
+  Streams& io_;
+  FileSystem& fileSystem_ = systemFileSystem();
+  RefTable lvref_;
+  ReadStream ModuleStream_;
+  ModuleIndex index_;
+  ReportList lvdisplay_ = makeBookDisplayList();
+  WalkObserver quiet_;
+  int patched_ = 0;
+  bool stillNeeding_ = false;
+  bool unreadable_ = false;
+};
+
+}  // namespace
+
+int runPatch(Args args, Streams& io) {
+  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io);
+  if (!parsed) return kExitUsage;
+  return PatchVerb(*parsed, io).run();
+}
 
 }  // namespace qs::cli
