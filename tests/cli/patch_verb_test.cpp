@@ -139,9 +139,14 @@ TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
 
   const Outcome result = patch({"--ref", ref, headless, blocked, missing, needy});
   EXPECT_EQ(result.status, cli::kExitUnreadable);
-  EXPECT_EQ(result.out, (Lines{"failed\t" + blocked + ": could not back up: Is a directory",
-                               "unchanged\t" + headless + ": it has no header record.",
-                               "patched\t" + needy, "1 module(s) patched"}));
+  ASSERT_EQ(result.out.size(), 4u);
+  // The system's reason follows; its wording is the platform's.
+  EXPECT_EQ(result.out[0].rfind("failed\t" + blocked + ": could not back up: ", 0), 0u)
+      << result.out[0];
+  EXPECT_GT(result.out[0].size(), ("failed\t" + blocked + ": could not back up: ").size());
+  EXPECT_EQ(result.out[1], "unchanged\t" + headless + ": it has no header record.");
+  EXPECT_EQ(result.out[2], "patched\t" + needy);
+  EXPECT_EQ(result.out[3], "1 module(s) patched");
   EXPECT_NE(result.err.find("cannot open " + missing), std::string::npos) << result.err;
   EXPECT_EQ(readFile(blocked), kNeedy);
   EXPECT_FALSE(std::filesystem::exists(blocked + ".bak"));
