@@ -8,6 +8,7 @@
 #include <random>
 
 #include "module/record_access.h"
+#include "patch/patch_check.h"
 #include "rewrite_fixture.h"
 
 namespace qs::test {
@@ -234,6 +235,10 @@ TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
     WalkObserver quiet;
     Loadsource(stream, index, lvdisplay, quiet);
     EXPECT_TRUE(index.readToEnd());
+    const bool someCannotGain =
+        std::any_of(generated.books.begin(), generated.books.end(),
+                    [](const GeneratedBook& b) { return b.cannotGain; });
+    EXPECT_EQ(needsPatch(index, rewrite.lvref), someCannotGain);
     ASSERT_EQ(index.lvdata.size(), generated.books.size());
     for (size_t b = 0; b < index.lvdata.size(); ++b) {
       const BookRow& row = index.lvdata[b];
