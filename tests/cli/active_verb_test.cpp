@@ -123,5 +123,28 @@ TEST_F(ActiveOption, RegistryWithoutTheGameOrWithAValueThatIsNotText) {
   EXPECT_THROW(runVerb({"scan", "--ref", reference, "--active"}), RegistryError);
 }
 
+TEST_F(ActiveOption, PatchRewritesTheActivePluginsAndLeavesTheMasters) {
+  test::writeFileAt(data / "Better Bodies.esp", needsPatchModule());
+  test::writeFileAt(data / "Key=Value Mod.esp", test::headerRecord());
+  test::writeFileAt(data / "Quillspin Books.ESP", needsPatchModule());
+  const std::string master = test::readFile((data / "Morrowind.esm").string());
+
+  const Outcome outcome = runVerb({"patch", "--active", "--yes", "--ref", reference});
+  EXPECT_EQ(outcome.status, cli::kExitOk) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            (Lines{"patched\t" + (data / "Better Bodies.esp").string(),
+                   "clean\t" + (data / "Key=Value Mod.esp").string(),
+                   "patched\t" + (data / "Quillspin Books.ESP").string(), "2 module(s) patched"}));
+  EXPECT_TRUE(std::filesystem::exists(data / "Better Bodies.esp.bak"));
+  EXPECT_FALSE(std::filesystem::exists(data / "Key=Value Mod.esp.bak"));
+  EXPECT_EQ(test::readFile((data / "Morrowind.esm").string()), master);
+  EXPECT_FALSE(std::filesystem::exists(data / "Morrowind.esm.bak"));
+
+  // Patched, the same plugins need nothing more.
+  const Outcome again = runVerb({"scan", "--active", "--ref", reference});
+  EXPECT_EQ(again.status, cli::kExitOk) << again.err;
+  EXPECT_EQ(again.out.back(), "0 of 3 module(s) need patching");
+}
+
 }  // namespace
 }  // namespace qs
