@@ -54,6 +54,7 @@ std::string_view BlockReader::read(int64_t offset, int64_t size) {
     throw PatchError(std::to_string(size) + " bytes at offset " + std::to_string(offset) +
                      " run past the end of " + name_);
   }
+  if (size == 0) return {};
   const int64_t windowEnd = windowStart_ + static_cast<int64_t>(window_.size());
   if (offset < windowStart_ || size > windowEnd - offset) load(offset, size);
   return std::string_view(window_).substr(static_cast<size_t>(offset - windowStart_),

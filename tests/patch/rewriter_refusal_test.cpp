@@ -151,6 +151,23 @@ TEST(RewriterLayout, BookThatWouldOutgrowItsLengthFieldIsWrittenWithoutAScript) 
   EXPECT_TRUE(rewrite.module().substr(headerRecord().size() + 40, huge.size()) == huge);
 }
 
+TEST(RewriterLayout, HeaderThatWouldOutgrowItsLengthFieldFailsThePlan) {
+  const std::string header = record(
+      "TES3", subrecord("HEDR", std::string(static_cast<size_t>(kMaxRecordLength) - 20, 'h')));
+  Rewrite rewrite(header + kNeedy, kEntries);
+  rewrite.seen = snapshotOf(rewrite.disk, kModulePath);
+  ReadStream stream = ReadStream::openFile(rewrite.disk, kModulePath);
+  ReportList lvdisplay = makeBookDisplayList();
+  WalkObserver quiet;
+  Loadsource(stream, rewrite.index, lvdisplay, quiet);
+  EXPECT_THROW(planPatch(rewrite.index, rewrite.lvref), PatchError);
+  const PatchOutcome outcome = patchIndexed(
+      {rewrite.disk, kModulePath, kRefPath, rewrite.index, rewrite.lvref, rewrite.seen},
+      [] { return true; });
+  EXPECT_EQ(outcome.result, PatchResult::kPatchFailed);
+  EXPECT_FALSE(rewrite.disk.exists(kModulePath + ".bak"));
+}
+
 TEST(RewriterLayout, StaleTemporaryFileIsReplaced) {
   Rewrite rewrite(headerRecord() + kNeedy, kEntries);
   rewrite.disk.put("/data/tempfile.tmp", "left by a crash");
