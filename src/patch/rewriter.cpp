@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "module/reference_file.h"
 #include "patch/rewriter_blocks.h"
 #include "platform/path.h"
 
@@ -59,7 +58,8 @@ std::string littleEndian(uint32_t value) {
 void writePlan(const PatchJob& job, InputFile& module, InputFile& dataFile, OutputFile& out) {
   BlockWriter writer(out);
   BlockReader moduleReader(module, std::string(fileNamePart(job.modulePath)));
-  BlockReader dataReader(dataFile, kReferenceFileName);
+  const std::string dataName(fileNamePart(job.referenceFile));
+  BlockReader dataReader(dataFile, dataName);
   const std::string_view loaded =
       job.lvref.bytes != nullptr ? std::string_view(*job.lvref.bytes) : std::string_view();
   for (const Piece& piece : job.plan.pieces) {
@@ -72,7 +72,7 @@ void writePlan(const PatchJob& job, InputFile& module, InputFile& dataFile, Outp
         // The plan's offsets are those of the file as loaded at start-up.
         if (static_cast<uint64_t>(piece.offset) > loaded.size() ||
             bytes != loaded.substr(static_cast<size_t>(piece.offset), bytes.size())) {
-          throw PatchError(std::string(kReferenceFileName) + " changed since it was loaded");
+          throw PatchError(dataName + " changed since it was loaded");
         }
         writer.append(bytes);
         break;

@@ -47,9 +47,10 @@ struct PatchJob {
 enum class PatchResult {
   kRewritten,
   kDeclined,      // the existing backup was not to be replaced; nothing was done
-  kRefused,       // `refusal` says why; the module and the backup are untouched
-  kBackupFailed,  // `detail`: the system's reason; the module is untouched
-  kOpenFailed,    // the module, the data file or the temporary file would not open
+  kRefused,       // `refusal` says why; the module is untouched (kChanged: the backup is new)
+  kBackupFailed,  // `detail`: the system's reason; the module and the old backup are untouched
+  kOpenFailed,    // the module, the data file or the temporary file would not open; the
+                  // module is untouched, the new backup stays
   kPatchFailed,   // `detail`: the failure's own text; the module is as it was
 };
 
