@@ -1,5 +1,7 @@
 #include "module/record_searches.h"
 
+#include <algorithm>
+
 #include "module/record_access.h"
 
 namespace qs {
@@ -17,6 +19,17 @@ uint32_t foldTag(std::string_view fourBytes) {
   return folded;
 }
 
+// Setting bit 5 of every byte lower-cases letters and maps a few other bytes onto
+// them, so equal loose tags are only candidates; equal folded tags are the match.
+constexpr uint32_t kLoose = 0x20202020;
+
+uint32_t rawTag(const char* header) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(header[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(header[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(header[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(header[3])) << 24;
+}
+
 }  // namespace
 
 SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t bound, bool ninthByte)
@@ -25,12 +38,40 @@ SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t bound, bool ninth
 void answerSearches(const ReadStream& stream, int64_t start, std::span<SubrecordSearch> searches) {
   using Outcome = SubrecordSearch::Outcome;
   const std::string_view bytes = stream.bytes();
+  const char* const base = bytes.data();
   const auto size = static_cast<int64_t>(bytes.size());
-  size_t pending = searches.size();
   for (SubrecordSearch& search : searches) search.outcome = Outcome::Pending;
+  size_t pending = searches.size();
 
   int64_t q = start;
   while (pending > 0 && q < size) {
+    // Skip, without the per-search bookkeeping, every subrecord that no pending search
+    // could stop at: it starts below every bound, its reads lie inside the file, and
+    // its tag is none of theirs.
+    int64_t lowestBound = INT64_MAX;
+    bool needData = false;
+    bool needNinth = false;
+    uint32_t looseTags[16];
+    size_t looseCount = 0;
+    for (const SubrecordSearch& search : searches) {
+      if (search.outcome != Outcome::Pending) continue;
+      lowestBound = std::min(lowestBound, search.bound);
+      (search.ninthByte ? needNinth : needData) = true;
+      if (looseCount < std::size(looseTags)) looseTags[looseCount++] = search.foldedTag | kLoose;
+    }
+    const int64_t stop = std::min(lowestBound, size - 17);
+    while (q < stop) {
+      const char* header = base + q;
+      const int64_t length = lengthField(std::string_view(header + 4, 4));
+      if (needData && size - q - 8 < length) break;
+      const uint32_t loose = rawTag(header) | kLoose;
+      bool candidate = false;
+      for (size_t i = 0; i < looseCount; ++i) candidate |= looseTags[i] == loose;
+      if (candidate) break;
+      q += length + 8;
+    }
+    if (q >= size) break;
+
     const bool headerFits = size - q >= 8;
     int32_t length = 0;
     uint32_t tag = 0;

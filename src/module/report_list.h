@@ -1,8 +1,9 @@
 #pragma once
 // ReportList: a visible list of the window (lvdisplay, lvpatch) as rows of text cells.
 // A sorted list orders rows by their first cell in lstrcmpA order, equal keys in the
-// order they came in. Rows come in at the end and are merged into place when the list
-// is next read, so filling it costs n log n, however often it is read in between.
+// order they came in. Rows come in at the end and are put in place when the list is
+// next read: many at once are sorted and merged, a few are inserted one by one, so
+// filling it costs n log n comparisons whether it is read once or after every row.
 
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,7 @@ class ReportList {
 
  private:
   void settle() const;
+  std::string_view keyOf(uint32_t id) const;
   size_t arrival(size_t row) const;
 
   std::vector<std::string> captions_;
