@@ -99,6 +99,12 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
       if (!ModuleStream.holds(p, 8)) throw WalkEnded{};
       const std::string_view t = ModuleStream.view(p, 4);
       const int64_t L = lengthField(ModuleStream.view(p + 4, 4));
+      // The next record's header is a cache miss away; ask for it while this one is read.
+#if defined(__GNUC__)
+      if (p + L + 16 < ModuleStream.size()) {
+        __builtin_prefetch(ModuleStream.bytes().data() + p + L + 16);
+      }
+#endif
       if (t == "BOOK") {
         indexBook(ModuleStream, p, L, index, lvdisplay);
       } else {

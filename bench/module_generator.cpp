@@ -1,0 +1,185 @@
+#include "module_generator.h"
+
+#include <array>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "support/module_writer.h"
+
+namespace qs::bench {
+
+namespace {
+
+using test::le32;
+using test::record;
+using test::subrecord;
+using test::z;
+
+constexpr std::array<std::string_view, 22> kModels = {
+    "m\\Text_Octavo_01.nif",    "m\\Text_Octavo_02.nif",    "m\\Text_Octavo_03.nif",
+    "m\\Text_Octavo_04.nif",    "m\\Text_Octavo_05.nif",    "m\\Text_Octavo_06.nif",
+    "m\\Text_Octavo_07.nif",    "m\\Text_Octavo_08.nif",    "m\\Text_Folio_01.nif",
+    "m\\Text_Folio_02.nif",     "m\\Text_Folio_03.nif",     "m\\Text_Folio_04.nif",
+    "m\\Text_Quarto_01.nif",    "m\\Text_Quarto_02.nif",    "m\\Text_Quarto_03.nif",
+    "m\\Text_Quarto_04.nif",    "m\\Text_Parchment_01.nif", "m\\Text_Parchment_02.nif",
+    "m\\Text_Scroll_01.nif",    "m\\Text_Scroll_02.nif",    "m\\Text_Note_01.nif",
+    "m\\Text_Paper_Roll_01.nif"};
+
+constexpr std::array<std::string_view, 64> kWords = {
+    "the",       "of",        "and",       "ancient",     "Dwemer",    "ash",       "storm",
+    "Vivec",     "House",     "Temple",    "scrib",       "guar",      "silt",      "strider",
+    "lore",      "Redoran",   "Telvanni",  "Hlaalu",      "mushroom",  "tower",     "daedra",
+    "<BR>",      "in",        "a",         "Vvardenfell", "Mournhold", "Azura",     "Boethiah",
+    "Mephala",   "Sotha",     "Sil",       "clockwork",   "netch",     "kwama",     "egg",
+    "mine",      "ebony",     "glass",     "Ald'ruhn",    "Balmora",   "Sadrith",   "Mora",
+    "Ghostgate", "Red",       "Mountain",  "Dagoth",      "Ur",        "Nerevar",   "Indoril",
+    "Dres",      "Sermon",    "Thirty",    "Six",         "Lessons",   "Lusty",     "Argonian",
+    "Maid",      "Biography", "Barenziah", "Real",        "Report",    "Annotated", "Anuad",
+    "Brief"};
+
+class Maker {
+ public:
+  explicit Maker(const ModuleMix& mix) : mix_(mix), engine_(mix.seed) {}
+
+  uint32_t below(uint32_t count) { return static_cast<uint32_t>(engine_() % count); }
+  bool percent(int chance) { return static_cast<int>(below(100)) < chance; }
+
+  std::string words(size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 16);
+    while (text.size() < bytes) {
+      text += kWords[below(kWords.size())];
+      text += ' ';
+    }
+    text.resize(bytes);
+    return text;
+  }
+
+  // Two to six capitalised words, as book titles go.
+  std::string title() {
+    std::string text;
+    const uint32_t count = 2 + below(5);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string word(kWords[below(kWords.size())]);
+      if (word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+      text += (i == 0 ? "" : " ") + word;
+    }
+    return text;
+  }
+
+  // Filler for data that nobody reads as text (heights, colours, references).
+  std::string blob(size_t bytes) {
+    std::string data(bytes, '\0');
+    uint32_t x = engine_();
+    for (char& c : data) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+    return data;
+  }
+
+  std::string book(uint64_t number, bool scripted) {
+    const std::string_view model =
+        percent(90) ? kModels[below(kModels.size())] : std::string_view("m\\Misc_Book_Custom.nif");
+    std::string bkdt = le32(1 + below(5)) + le32(below(300)) + le32(percent(20) ? 1 : 0) +
+                       le32(percent(10) ? below(27) : 0xFFFFFFFF) + le32(0);
+    std::string body = subrecord("NAME", z("bk_generated_" + std::to_string(number))) +
+                       subrecord("MODL", z(model)) + subrecord("FNAM", z(title())) +
+                       subrecord("BKDT", bkdt);
+    if (scripted) {
+      std::string script = "QS_" + std::string(model.substr(2, model.size() - 6));
+      body += subrecord("SCRI", z(script));
+    }
+    body += subrecord("ITEX", z("m\\Tx_book_0" + std::to_string(1 + below(4)) + ".tga"));
+    const auto maxText = static_cast<uint32_t>(mix_.maxTextBytes);
+    body += subrecord("TEXT", words(maxText / 10 + below(maxText - maxText / 10 + 1)));
+    if (percent(5)) body += subrecord("ENAM", z("enchant_" + std::to_string(number)));
+    return record("BOOK", body);
+  }
+
+  std::string other(uint64_t number) {
+    const std::string id = std::to_string(number);
+    switch (below(20)) {
+      case 0:  // a landscape square: few, large subrecords, no NAME or FNAM
+        return record("LAND", subrecord("INTV", le32(below(64)) + le32(below(64))) +
+                                  subrecord("DATA", le32(9)) + subrecord("VNML", blob(12675)) +
+                                  subrecord("VHGT", blob(4232)) + subrecord("WNAM", blob(81)) +
+                                  subrecord("VCLR", blob(12675)) + subrecord("VTEX", blob(512)));
+      case 1:
+      case 2: {  // a cell with its references: many small subrecords
+        std::string body = subrecord("NAME", z("Cell " + id)) + subrecord("DATA", blob(12));
+        const uint32_t references = 5 + below(120);
+        for (uint32_t r = 0; r < references; ++r) {
+          body += subrecord("FRMR", le32(r)) + subrecord("NAME", z("ref_" + std::to_string(r))) +
+                  subrecord("DATA", blob(24));
+        }
+        return record("CELL", body);
+      }
+      case 3:
+      case 4:
+        return record("SCPT", subrecord("SCHD", z("script_" + id) + blob(52 - 8 - id.size())) +
+                                  subrecord("SCVR", blob(40)) +
+                                  subrecord("SCDT", blob(200 + below(1500))) +
+                                  subrecord("SCTX", words(300 + below(3000))));
+      case 5:
+      case 6:
+      case 7:
+      case 8: {
+        std::string body = subrecord("NAME", z("npc_" + id)) + subrecord("FNAM", z(words(12))) +
+                           subrecord("MODL", z("b\\B_N_Dark Elf_M_Head_01.nif")) +
+                           subrecord("RNAM", z("Dark Elf")) + subrecord("CNAM", z("Guard")) +
+                           subrecord("NPDT", blob(52)) + subrecord("FLAG", le32(0x18));
+        const uint32_t items = below(12);
+        for (uint32_t i = 0; i < items; ++i) body += subrecord("NPCO", blob(36));
+        body += subrecord("AIDT", blob(12));
+        return record("NPC_", body);
+      }
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+        return record("INFO", subrecord("INAM", z("info_" + id)) + subrecord("PNAM", z("")) +
+                                  subrecord("NNAM", z("")) + subrecord("DATA", blob(12)) +
+                                  subrecord("ONAM", z("npc")) +
+                                  subrecord("NAME", words(40 + below(400))));
+      default:
+        return record("MISC", subrecord("NAME", z("misc_" + id)) +
+                                  subrecord("MODL", z("m\\Misc_Com_Bottle_01.nif")) +
+                                  subrecord("FNAM", z(words(6 + below(20)))) +
+                                  subrecord("MCDT", blob(12)) +
+                                  subrecord("ITEX", z("m\\Tx_bottle_01.tga")));
+    }
+  }
+
+ private:
+  const ModuleMix& mix_;
+  std::mt19937 engine_;
+};
+
+}  // namespace
+
+GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
+  Maker maker(mix);
+  GeneratedModule made;
+  const auto put = [&](const std::string& bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    made.bytes += bytes.size();
+    ++made.records;
+  };
+  put(test::headerRecord("QS Patcher benchmark"));
+  while (made.bytes < mix.targetBytes) {
+    if (made.books < 2 || maker.percent(mix.bookPercent)) {
+      const bool scripted =
+          made.books == 1 || (made.books > 1 && maker.percent(mix.scriptedPercent));
+      put(maker.book(made.books, scripted));
+      ++made.books;
+      made.scriptedBooks += scripted ? 1 : 0;
+    } else {
+      put(maker.other(made.records));
+    }
+  }
+  return made;
+}
+
+}  // namespace qs::bench

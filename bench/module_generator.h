@@ -1,0 +1,32 @@
+#pragma once
+// Synthetic modules for the benchmarks and the sample that `make run` shows: a header
+// record, then a seeded mix of books (on the game's standard models, with and without
+// a Quillspin script) and other records of the sizes real ones have. Records are
+// written as they are made, so a module of hundreds of megabytes needs the memory of
+// one record. The same seed and mix give the same bytes.
+
+#include <cstdint>
+#include <ostream>
+
+namespace qs::bench {
+
+struct ModuleMix {
+  uint64_t targetBytes = 64 * 1024;  // stops at the first record that reaches it
+  uint32_t seed = 1;
+  int bookPercent = 25;      // of the records after the header
+  int scriptedPercent = 40;  // of the books: those that carry a script already
+  int maxTextBytes = 8000;   // a book's TEXT runs from a tenth of this to all of it
+};
+
+struct GeneratedModule {
+  uint64_t bytes = 0;
+  uint64_t records = 0;  // the header included
+  uint64_t books = 0;
+  uint64_t scriptedBooks = 0;
+};
+
+// The first two books are one without a script and one with, whatever the seed, so a
+// module of any size has a book to patch and one to leave alone.
+GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix);
+
+}  // namespace qs::bench
