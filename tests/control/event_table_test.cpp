@@ -151,6 +151,12 @@ const std::vector<EventCase>& eventCases() {
        "+++00",
        {Shown::Hidden, Rows::Kept},
        {Shown::Visible, Rows::Emptied}},
+      {"Patch Modules ends, no row reads Yes",
+       [](FormHarness&) {},
+       [](TForm1& f) { f.TBItem5Click(); },
+       "++++0",
+       {Shown::Hidden, Rows::Kept},
+       {Shown::Visible, Rows::Kept}},
   };
   return cases;
 }
