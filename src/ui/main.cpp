@@ -1,0 +1,20 @@
+// QSPatcher: the program a player starts. The application title is set before the form
+// is made, so that even the data file's error box at start-up is captioned with it.
+
+#include "control/form.h"
+#include "module/reference_file.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+#include "ui/application.h"
+#include "ui/main_window.h"
+#include "ui/qt_toolkit.h"
+
+int main(int argc, char** argv) {
+  qs::ui::Application application(argc, argv);
+  qs::ui::QtToolkit toolkit;
+  qs::TForm1 form(toolkit, {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath()});
+  qs::ui::MainWindow window(form, toolkit);
+  application.setFailureReport([&toolkit](const std::string& text) { toolkit.showError(text); });
+  window.start();
+  return application.exec();
+}

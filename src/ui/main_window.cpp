@@ -1,0 +1,218 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QToolButton>
+
+#include "ui/pictures.h"
+#include "ui/qt_text.h"
+#include "ui/toolbar_fit.h"
+
+namespace qs::ui {
+
+namespace {
+
+constexpr int kDockHeight = 26;
+constexpr int kButtonHeight = 22;
+constexpr int kToolbarMargin = 1;
+constexpr int kBlankGap = 3;
+constexpr int kSeparatorWidth = 6;
+constexpr int kPaneHeight = 217;
+constexpr int kTreeTop = 29;
+constexpr int kListTop = 247;
+constexpr int kStatusTop = 464;
+constexpr int kStatusHeight = 19;
+
+// The form's "MS Sans Serif" 8 point, 11 pixels high, or the nearest face the system has.
+QFont formFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  return font;
+}
+
+QStringList buttonCaptions() {
+  QStringList captions;
+  for (const std::string_view caption : kButtonCaptions) {
+    captions << QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+  }
+  return captions;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TForm1& form, QtToolkit& toolkit)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      form_(form),
+      boundary_(toolkit, [this] { refresh(); }),
+      buttonsRevision_(form.buttons.revision() - 1) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Quillspin Patcher"));
+  setWindowIcon(programIcon());
+  setFont(formFont());
+  setFixedSize(kClientWidth, kClientHeight);
+  createToolBar();
+  createTree();
+  createLists();
+  createStatusBar();
+  toolkit.attach(this, [this](QtToolkit::Refresh how) { refresh(how); });
+  refresh();
+}
+
+void MainWindow::createToolBar() {
+  dock_ = new QWidget(this);
+  dock_->setObjectName(QStringLiteral("TBDock1"));
+  dock_->setGeometry(0, 0, kClientWidth, kDockHeight);
+  // A plain row of buttons: nothing to drag, float, hide or open a menu on.
+  toolbar_ = new QWidget(dock_);
+  toolbar_->setObjectName(QStringLiteral("TBToolbar1"));
+  toolbar_->setWindowTitle(QStringLiteral("TBToolbar1"));
+  toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  dock_->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  const int room = kClientWidth - 2 * kToolbarMargin - 3 * kBlankGap - kSeparatorWidth;
+  const ToolbarFit fit = fitToolbar(font(), buttonCaptions(), room);
+  auto* row = new QHBoxLayout(toolbar_);
+  const int vertical = (kDockHeight - kButtonHeight) / 2;
+  row->setContentsMargins(kToolbarMargin, vertical, kToolbarMargin, vertical);
+  row->setSpacing(0);
+  int separators = 0;
+  auto addGap = [&](bool line) {
+    auto* gap = new QFrame(toolbar_);
+    gap->setObjectName(QStringLiteral("TBSeparatorItem%1").arg(line ? 1 : ++separators + 1));
+    gap->setFixedSize(line ? kSeparatorWidth : kBlankGap, kButtonHeight);
+    if (line) gap->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    row->addWidget(gap);
+  };
+  for (int b = 0; b < kButtonCount; ++b) {
+    const auto which = static_cast<Button>(b);
+    auto* button = new QToolButton(toolbar_);
+    button->setObjectName(QStringLiteral("TBItem%1").arg(b + 1));
+    button->setText(buttonCaptions()[b]);
+    button->setIcon(toolbarIcon(which));
+    button->setIconSize(QSize(kPictureSize, kPictureSize));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFont(fit.font);
+    button->setFixedSize(fit.buttonWidth, kButtonHeight);
+    // The caption is the tooltip, except on "Open Active Plugins", which shows none.
+    if (which != TBItem3) button->setToolTip(button->text());
+    connect(button, &QToolButton::clicked, this, [this, which] { click(which); });
+    buttons_[which] = button;
+    row->addWidget(button);
+    if (which == TBItem3) {
+      addGap(true);
+    } else if (which != TBItem5) {
+      addGap(false);
+    }
+  }
+  toolbar_->setGeometry(0, 0, toolbar_->sizeHint().width(), kDockHeight);
+}
+
+void MainWindow::createTree() {
+  tree_ = new ModuleTreeView(form_, boundary_, this);
+  tree_->setGeometry(0, kTreeTop, kClientWidth, kPaneHeight);
+}
+
+QTreeView* MainWindow::createList(const char* name, ReportListModel* model,
+                                  const std::vector<int>& widths) {
+  auto* list = new QTreeView(this);
+  list->setObjectName(QLatin1String(name));
+  list->setModel(model);
+  list->setGeometry(0, kListTop, kClientWidth, kPaneHeight);
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setAllColumnsShowFocus(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The rows keep the list's own order; a header click sorts nothing.
+  list->setSortingEnabled(false);
+  list->header()->setSectionsClickable(false);
+  list->header()->setSectionsMovable(false);
+  list->header()->setStretchLastSection(false);
+  for (size_t column = 0; column < widths.size(); ++column) {
+    list->header()->resizeSection(static_cast<int>(column), widths[column]);
+  }
+  list->setFocusPolicy(Qt::StrongFocus);
+  return list;
+}
+
+void MainWindow::createLists() {
+  displayModel_ = new ReportListModel(form_.lvdisplay, &fromModuleBytes, this);
+  patchModel_ = new ReportListModel(form_.lvpatch, &fromSystemBytes, this);
+  lvdisplay_ = createList("lvdisplay", displayModel_, {177, 176, 176});
+  lvpatch_ = createList("lvpatch", patchModel_, {442, 87});
+}
+
+void MainWindow::createStatusBar() {
+  statusBar_ = new StatusBarView(form_.mxStatusBar1, this);
+  statusBar_->setGeometry(0, kStatusTop, kClientWidth, kStatusHeight);
+  statusBar_->setFocus();
+}
+
+void MainWindow::refresh(QtToolkit::Refresh how) {
+  if (form_.buttons.revision() != buttonsRevision_) {
+    buttonsRevision_ = form_.buttons.revision();
+    for (int b = 0; b < kButtonCount; ++b) {
+      buttons_[b]->setEnabled(form_.buttons.enabled(static_cast<Button>(b)));
+    }
+  }
+  tree_->refresh();
+  if (how == QtToolkit::Refresh::Full || !sinceListRefresh_.isValid() ||
+      sinceListRefresh_.elapsed() >= kLiveListInterval) {
+    displayModel_->refresh();
+    patchModel_->refresh();
+    sinceListRefresh_.start();
+  }
+  if (lvdisplay_->isVisibleTo(this) != form_.lvdisplay.visible()) {
+    lvdisplay_->setVisible(form_.lvdisplay.visible());
+  }
+  if (lvpatch_->isVisibleTo(this) != form_.lvpatch.visible()) {
+    lvpatch_->setVisible(form_.lvpatch.visible());
+  }
+  statusBar_->refresh();
+}
+
+void MainWindow::start() {
+  boundary_.run([this] { form_.FormCreate(); });
+  show();
+}
+
+void MainWindow::click(Button which) {
+  boundary_.run([this, which] { form_.click(which); });
+  // A close asked for during the run waited for the run to end.
+  if (form_.closeRequested() && !form_.running()) close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (form_.running()) {
+    // The module in hand finishes first; click() closes once the run has ended.
+    form_.requestClose();
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+}  // namespace qs::ui

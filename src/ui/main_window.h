@@ -1,0 +1,73 @@
+#pragma once
+// Form1 on screen: the fixed 546 x 483 window over TForm1, with the toolbar, the module
+// tree, the two lists of the lower pane and the status bar at the places of the form. It
+// holds no state of its own: refresh() brings every control up to its model, and every
+// click goes through the event boundary to the form.
+
+#include <QElapsedTimer>
+#include <QTreeView>
+#include <QWidget>
+#include <array>
+
+#include "control/form.h"
+#include "ui/event_boundary.h"
+#include "ui/module_tree_view.h"
+#include "ui/qt_toolkit.h"
+#include "ui/report_list_model.h"
+#include "ui/status_bar_view.h"
+
+class QToolButton;
+
+namespace qs::ui {
+
+inline constexpr int kClientWidth = 546;
+inline constexpr int kClientHeight = 483;
+// Long lists are taken in no oftener than this while a walk pumps events.
+inline constexpr int kLiveListInterval = 100;
+
+class MainWindow : public QWidget {
+ public:
+  MainWindow(TForm1& form, QtToolkit& toolkit);
+
+  // Runs FormCreate, then shows the window centred.
+  void start();
+  void refresh(QtToolkit::Refresh how = QtToolkit::Refresh::Full);
+
+  QWidget* dock() const { return dock_; }
+  QWidget* toolbar() const { return toolbar_; }
+  QToolButton* button(Button which) const { return buttons_[which]; }
+  ModuleTreeView* tree() const { return tree_; }
+  QTreeView* displayList() const { return lvdisplay_; }
+  QTreeView* patchList() const { return lvpatch_; }
+  StatusBarView* statusBar() const { return statusBar_; }
+  EventBoundary& boundary() { return boundary_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void createToolBar();
+  void createTree();
+  void createLists();
+  void createStatusBar();
+  QTreeView* createList(const char* name, ReportListModel* model, const std::vector<int>& widths);
+  void click(Button which);
+
+  TForm1& form_;
+  EventBoundary boundary_;
+  QWidget* dock_ = nullptr;
+  QWidget* toolbar_ = nullptr;
+  std::array<QToolButton*, kButtonCount> buttons_{};
+  uint64_t buttonsRevision_;
+  ModuleTreeView* tree_ = nullptr;
+  ReportListModel* displayModel_ = nullptr;
+  ReportListModel* patchModel_ = nullptr;
+  QTreeView* lvdisplay_ = nullptr;
+  QTreeView* lvpatch_ = nullptr;
+  QElapsedTimer sinceListRefresh_;
+  StatusBarView* statusBar_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace qs::ui

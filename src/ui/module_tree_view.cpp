@@ -1,0 +1,176 @@
+#include "ui/module_tree_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include "ui/pictures.h"
+#include "ui/qt_text.h"
+
+namespace qs::ui {
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kExpandedRole = Qt::UserRole + 2;
+
+const TreeNode* storedNode(const QTreeWidgetItem* item) {
+  return item ? static_cast<const TreeNode*>(item->data(0, kNodeRole).value<const void*>())
+              : nullptr;
+}
+
+}  // namespace
+
+ModuleTreeView::ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* parent)
+    : QTreeWidget(parent),
+      form_(form),
+      boundary_(boundary),
+      popup_(new QMenu(this)),
+      revision_(form.TreeView1.revision() - 1) {
+  setObjectName(QStringLiteral("TreeView1"));
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setIndentation(19);
+  setIconSize(QSize(kPictureSize, kPictureSize));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  setUniformRowHeights(true);
+  // Reached by the mouse only, not by Tab.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+
+  QAction* removeSelected = popup_->addAction(QStringLiteral("Remove Selected"));
+  removeSelected->setObjectName(QStringLiteral("Removefromlist1"));
+  QAction* removeAll = popup_->addAction(QStringLiteral("Remove All"));
+  removeAll->setObjectName(QStringLiteral("RemoveAll1"));
+  popup_->setObjectName(QStringLiteral("PopupMenu1"));
+  connect(removeSelected, &QAction::triggered, this,
+          [this] { popupCommand(&TForm1::Removefromlist1Click); });
+  connect(removeAll, &QAction::triggered, this, [this] { popupCommand(&TForm1::RemoveAll1Click); });
+  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { takeSelection(); });
+  refresh();
+}
+
+void ModuleTreeView::popupCommand(void (TForm1::*command)()) {
+  // Both items stay enabled; during a run the loops need the tree and lvpatch as they are.
+  if (form_.running()) return;
+  boundary_.run([this, command] { (form_.*command)(); });
+}
+
+TreeNode* ModuleTreeView::nodeOf(const QTreeWidgetItem* item) const {
+  const TreeNode* node = storedNode(item);
+  if (!node || form_.TreeView1.indexOf(node) < 0) return nullptr;
+  return const_cast<TreeNode*>(node);
+}
+
+QTreeWidgetItem* ModuleTreeView::itemOf(const TreeNode* node) const {
+  if (!node) return nullptr;
+  for (QTreeWidgetItemIterator it(const_cast<ModuleTreeView*>(this)); *it; ++it) {
+    if (storedNode(*it) == node) return *it;
+  }
+  return nullptr;
+}
+
+void ModuleTreeView::fillItem(QTreeWidgetItem* item, const TreeNode& node) {
+  item->setData(0, kNodeRole, QVariant::fromValue(static_cast<const void*>(&node)));
+  const QString text = fromSystemPath(node.text);
+  if (item->text(0) != text) item->setText(0, text);
+  const int images = node.imageIndex * 1000 + node.selectedIndex;
+  if (item->data(0, kImageRole) != images) {
+    item->setData(0, kImageRole, images);
+    item->setIcon(0, treeIcon(node.imageIndex, node.selectedIndex));
+  }
+  // The model only ever expands; what the user folds by hand stays folded.
+  if (node.expanded && !item->data(0, kExpandedRole).toBool()) {
+    item->setData(0, kExpandedRole, true);
+    item->setExpanded(true);
+  }
+}
+
+void ModuleTreeView::reconcile(QTreeWidgetItem* item, const TreeNode& node) {
+  fillItem(item, node);
+  reconcileChildren(item, node.children);
+}
+
+void ModuleTreeView::reconcileChildren(QTreeWidgetItem* parentItem,
+                                       const std::vector<std::unique_ptr<TreeNode>>& nodes) {
+  auto count = [&] { return parentItem ? parentItem->childCount() : topLevelItemCount(); };
+  auto child = [&](int i) { return parentItem ? parentItem->child(i) : topLevelItem(i); };
+  auto take = [&](int i) { delete (parentItem ? parentItem->takeChild(i) : takeTopLevelItem(i)); };
+  int i = 0;
+  for (const auto& node : nodes) {
+    // Items of removed nodes go; the model never reorders, so a match further on means
+    // that the items before it lost their nodes.
+    int match = -1;
+    for (int j = i; j < count(); ++j) {
+      if (storedNode(child(j)) == node.get()) {
+        match = j;
+        break;
+      }
+    }
+    for (int gone = match - 1; gone >= i; --gone) take(gone);
+    QTreeWidgetItem* item = match >= 0 ? child(i) : new QTreeWidgetItem();
+    if (match < 0) {
+      if (parentItem) {
+        parentItem->insertChild(i, item);
+      } else {
+        insertTopLevelItem(i, item);
+      }
+    }
+    reconcile(item, *node);
+    ++i;
+  }
+  while (count() > i) take(count() - 1);
+}
+
+void ModuleTreeView::refresh() {
+  const ModuleTree& tree = form_.TreeView1;
+  if (tree.revision() == revision_) return;
+  revision_ = tree.revision();
+  refreshing_ = true;
+  {
+    const QSignalBlocker blocker(this);
+    reconcileChildren(nullptr, tree.topLevel());
+    QTreeWidgetItem* selected = itemOf(tree.selected());
+    if (selected) {
+      setCurrentItem(selected);
+    } else {
+      clearSelection();
+    }
+  }
+  refreshing_ = false;
+  viewport()->update();
+}
+
+void ModuleTreeView::takeSelection() {
+  if (refreshing_) return;
+  const QList<QTreeWidgetItem*> items = selectedItems();
+  form_.TreeView1.select(items.isEmpty() ? nullptr : nodeOf(items.front()));
+  revision_ = form_.TreeView1.revision();
+}
+
+void ModuleTreeView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    // The form decides what a right press selects; Qt's own right-press selection stays out.
+    TreeNode* node = nodeOf(itemAt(at));
+    boundary_.run([&] { form_.TreeView1MouseDown(MouseButton::Right, node); });
+    event->accept();
+    return;
+  }
+  QTreeWidget::mousePressEvent(event);
+  const MouseButton button =
+      event->button() == Qt::LeftButton ? MouseButton::Left : MouseButton::Middle;
+  TreeNode* node = nodeOf(itemAt(at));
+  boundary_.run([&] { form_.TreeView1MouseDown(button, node); });
+}
+
+void ModuleTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  popup_->exec(event->globalPos());
+  event->accept();
+}
+
+}  // namespace qs::ui

@@ -1,0 +1,45 @@
+#pragma once
+// TreeView1 on screen: a QTreeWidget kept in step with the ModuleTree model by refresh(),
+// item for node in the same order. The model's selection decides the view's; the user's
+// selection goes to the model. A right press goes to TreeView1MouseDown first, then the
+// popup menu PopupMenu1 opens, wherever on the tree the click was.
+
+#include <QMenu>
+#include <QTreeWidget>
+#include <cstdint>
+
+#include "control/form.h"
+#include "ui/event_boundary.h"
+
+namespace qs::ui {
+
+class ModuleTreeView : public QTreeWidget {
+ public:
+  ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* parent = nullptr);
+  void refresh();
+
+  QMenu* popupMenu() const { return popup_; }
+  // The node an item stands for, or null when the model no longer holds it.
+  TreeNode* nodeOf(const QTreeWidgetItem* item) const;
+  QTreeWidgetItem* itemOf(const TreeNode* node) const;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void reconcile(QTreeWidgetItem* item, const TreeNode& node);
+  void reconcileChildren(QTreeWidgetItem* parentItem,
+                         const std::vector<std::unique_ptr<TreeNode>>& nodes);
+  void fillItem(QTreeWidgetItem* item, const TreeNode& node);
+  void takeSelection();
+  void popupCommand(void (TForm1::*command)());
+
+  TForm1& form_;
+  EventBoundary& boundary_;
+  QMenu* popup_;
+  uint64_t revision_;
+  bool refreshing_ = false;
+};
+
+}  // namespace qs::ui

@@ -1,0 +1,136 @@
+#include "ui/qt_toolkit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "ui/qt_text.h"
+
+namespace qs::ui {
+
+namespace {
+
+QString title(std::string_view text) {
+  return QString::fromLatin1(text.data(), text.size());
+}
+
+int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, std::string_view text,
+           QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, caption, messageText(text), buttons, parent);
+  // A file name such as "<b>.esp" is text, never markup.
+  box.setTextFormat(Qt::PlainText);
+  if (buttons & QMessageBox::No) {
+    // Escape and the close box answer No: a backup is never replaced without a Yes.
+    box.setEscapeButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+  }
+  return box.exec();
+}
+
+// Qt reads only blank-separated patterns and takes "*.*" literally; the dialog's model gets
+// the patterns of the chosen filter as Windows reads them.
+void applyFilter(QFileDialog& dialog, const QString& filter) {
+  if (auto* model = dialog.findChild<QFileSystemModel*>()) {
+    model->setNameFilters(filterPatterns(filter));
+  }
+}
+
+}  // namespace
+
+QStringList openFileFilters() {
+  return {QStringLiteral("TES Modules (*.esp;*.ess)"), QStringLiteral("All Files (*.*)")};
+}
+
+QStringList filterPatterns(const QString& filter) {
+  static const QRegularExpression kPatterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+  const QRegularExpressionMatch match = kPatterns.match(filter);
+  const QString list = match.hasMatch() ? match.captured(1) : filter;
+  QStringList patterns;
+  for (const QString& part :
+       list.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts)) {
+    patterns << (part == QStringLiteral("*.*") ? QStringLiteral("*") : part);
+  }
+  return patterns;
+}
+
+void QtToolkit::attach(QWidget* parent, std::function<void(Refresh)> refresh) {
+  parent_ = parent;
+  refresh_ = std::move(refresh);
+}
+
+void QtToolkit::refreshWindow(Refresh how) {
+  if (refresh_) refresh_(how);
+}
+
+void QtToolkit::showPlain(std::string_view text) {
+  refreshWindow();
+  runBox(parent_, QMessageBox::NoIcon, title(kApplicationTitle), text, QMessageBox::Ok);
+}
+
+void QtToolkit::showInformation(std::string_view text) {
+  refreshWindow();
+  runBox(parent_, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+}
+
+Answer QtToolkit::confirm(std::string_view text) {
+  refreshWindow();
+  const int pressed = runBox(parent_, QMessageBox::Question, QStringLiteral("Confirm"), text,
+                             QMessageBox::Yes | QMessageBox::No);
+  return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void QtToolkit::showError(std::string_view text) {
+  refreshWindow();
+  runBox(parent_, QMessageBox::Critical, title(kApplicationTitle), text, QMessageBox::Ok);
+}
+
+std::optional<std::vector<std::string>> QtToolkit::openFiles(const std::string& initialFolder) {
+  refreshWindow();
+  QFileDialog dialog(parent_, QStringLiteral("Open"), fromSystemPath(initialFolder));
+  dialog.setObjectName(QStringLiteral("o1"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilters(openFileFilters());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { applyFilter(dialog, filter); });
+  dialog.selectNameFilter(openFileFilters().front());
+  applyFilter(dialog, openFileFilters().front());
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  std::vector<std::string> files;
+  for (const QString& file : dialog.selectedFiles()) files.push_back(toSystemPath(file));
+  return files;
+}
+
+bool QtToolkit::browseFolder(std::string& folder) {
+  refreshWindow();
+  const QString start = folder.empty() ? QDir::homePath() : fromSystemPath(folder);
+  QFileDialog dialog(parent_, QStringLiteral("Browse for Folder"), start);
+  dialog.setObjectName(QStringLiteral("PBFolderDialog1"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // No new folder: read-only takes the command away, and its button goes as well.
+  dialog.setOption(QFileDialog::ReadOnly);
+  if (auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
+    newFolder->hide();
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  folder = toSystemPath(dialog.selectedFiles().front());
+  return true;
+}
+
+void QtToolkit::pumpEvents() {
+  if (sincePump_.isValid() && sincePump_.elapsed() < kPumpInterval) return;
+  refreshWindow(Refresh::Live);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  sincePump_.start();
+}
+
+}  // namespace qs::ui

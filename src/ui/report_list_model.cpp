@@ -1,0 +1,51 @@
+#include "ui/report_list_model.h"
+
+#include <limits>
+
+namespace qs::ui {
+
+ReportListModel::ReportListModel(const ReportList& list, Decoder decode, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), decode_(decode), revision_(list.revision()) {
+  rows_ = static_cast<int>(list_.rowCount());
+}
+
+bool ReportListModel::refresh() {
+  if (list_.revision() == revision_) return false;
+  beginResetModel();
+  revision_ = list_.revision();
+  const size_t rows = list_.rowCount();
+  rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
+  endResetModel();
+  return true;
+}
+
+int ReportListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(list_.captions().size());
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  const auto row = static_cast<size_t>(index.row());
+  // A handler that ran inside a pump may have emptied the list since the last refresh.
+  if (row >= list_.rowCount()) return {};
+  return decode_(list_.cell(row, static_cast<size_t>(index.column())));
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+      static_cast<size_t>(section) >= list_.captions().size()) {
+    return {};
+  }
+  return QString::fromStdString(list_.captions()[static_cast<size_t>(section)]);
+}
+
+Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace qs::ui

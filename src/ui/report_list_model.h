@@ -1,0 +1,36 @@
+#pragma once
+// A ReportList (lvdisplay, lvpatch) as a Qt table model, in the list's own order. The
+// model takes in the list's rows only on refresh(), with one reset, so a list that a walk
+// refills at 100,000 rows costs the view nothing per row; between refreshes it answers
+// from what it last took in and never reads past the rows the list holds now.
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <string_view>
+
+#include "module/report_list.h"
+
+namespace qs::ui {
+
+class ReportListModel : public QAbstractTableModel {
+ public:
+  using Decoder = QString (*)(std::string_view);
+  ReportListModel(const ReportList& list, Decoder decode, QObject* parent = nullptr);
+
+  // True when the list had changed and the model was reset.
+  bool refresh();
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const ReportList& list_;
+  Decoder decode_;
+  uint64_t revision_;
+  int rows_ = 0;
+};
+
+}  // namespace qs::ui
