@@ -129,7 +129,10 @@ bool QtToolkit::browseFolder(std::string& folder) {
 void QtToolkit::pumpEvents() {
   if (sincePump_.isValid() && sincePump_.elapsed() < kPumpInterval) return;
   refreshWindow(Refresh::Live);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // One pass of the event dispatcher may leave timers and repaints for the next; pass
+  // again until nothing is pending, within a budget that a stream of events cannot
+  // stretch into a stalled walk.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpBudget);
   sincePump_.start();
 }
 

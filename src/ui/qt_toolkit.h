@@ -2,7 +2,8 @@
 // The toolkit with real widgets: Qt message boxes captioned and equipped as the behaviour
 // gives them, Qt's own file and folder dialogs (the same on every platform, and reachable
 // by tests through their widgets), and the message pump behind Antifreeze, which lets
-// pending events run at most once every kPumpInterval milliseconds.
+// pending events run at most once every kPumpInterval milliseconds, for at most
+// kPumpBudget milliseconds.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,6 +18,7 @@ class QFileDialog;
 namespace qs::ui {
 
 inline constexpr int kPumpInterval = 10;
+inline constexpr int kPumpBudget = 5;
 
 // The open-file dialog's filters, as shown; each description holds its patterns.
 QStringList openFileFilters();

@@ -55,6 +55,7 @@ bool ScriptedQtToolkit::browseFolder(std::string& folder) {
 
 void ScriptedQtToolkit::pumpEvents() {
   ++pumps;
+  if (beforePump) beforePump();
   QtToolkit::pumpEvents();
 }
 

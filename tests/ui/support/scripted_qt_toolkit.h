@@ -3,6 +3,7 @@
 // script and recorded, so a test can drive whole commands and read what was said.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class ScriptedQtToolkit : public ui::QtToolkit {
   std::vector<ShownBox> shown;
   int surprises = 0;
   int pumps = 0;  // calls of pumpEvents, skipped or not
+  // Runs at each call of pumpEvents, before the real pump (to post events from inside a run).
+  std::function<void()> beforePump;
 
   void showPlain(std::string_view text) override;
   void showInformation(std::string_view text) override;

@@ -1,34 +1,34 @@
 #pragma once
 // One real window over a real form, on the machine's files and the built QSScripts.dat,
-// with a registry that knows no game, and a scripted toolkit. Modules go in `folder`.
+// with a registry that knows no game. Modules go in `folder`. The toolkit is the scripted
+// one, or the real one for tests that answer the real widgets.
 
 #include <optional>
 #include <string>
 
 #include "control/form.h"
 #include "platform/file_system.h"
-#include "platform/registry.h"
+#include "support/fake_registry.h"
 #include "support/scripted_qt_toolkit.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 
 namespace qs::test {
 
-class NoGameRegistry : public Registry {
- public:
-  std::optional<std::string> installedPath() override { return std::nullopt; }
-};
-
-struct WindowFixture {
-  explicit WindowFixture(std::string referenceFile = QS_REFERENCE_FILE)
+template <typename Kit>
+struct BasicWindowFixture {
+  explicit BasicWindowFixture(std::string referenceFile = QS_REFERENCE_FILE)
       : form(toolkit, {systemFileSystem(), registry, std::move(referenceFile)}),
         window(form, toolkit) {}
 
   TempDir folder;
-  ScriptedQtToolkit toolkit;
-  NoGameRegistry registry;
+  Kit toolkit;
+  FakeRegistry registry;  // no game installed
   TForm1 form;
   ui::MainWindow window;
 };
+
+using WindowFixture = BasicWindowFixture<ScriptedQtToolkit>;
+using RealWindowFixture = BasicWindowFixture<ui::QtToolkit>;
 
 }  // namespace qs::test

@@ -1,0 +1,205 @@
+// The views over the form's models: the list model under large refills, the status bar's
+// progress and text panels, the tree kept in step with its model, and the two places that
+// catch a failure escaping a handler.
+
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QtTest>
+#include <stdexcept>
+
+#include "support/qt_test_main.h"
+#include "support/window_fixture.h"
+#include "ui/application.h"
+#include "ui/event_boundary.h"
+#include "ui/qt_text.h"
+#include "ui/report_list_model.h"
+#include "ui/status_bar_view.h"
+
+using qs::test::ShownBox;
+using qs::test::WindowFixture;
+
+namespace {
+
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::runtime_error("disk on fire");
+    return QObject::event(event);
+  }
+};
+
+QStringList itemTexts(QTreeWidget* tree) {
+  QStringList texts;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
+  return texts;
+}
+
+}  // namespace
+
+class ViewsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listModelTakesARefillOf100000RowsInOneReset() {
+    qs::ReportList list({"Name", "Model", "Script"}, true);
+    qs::ui::ReportListModel model(list, &qs::ui::fromModuleBytes);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    std::vector<std::string> names;
+    for (int round = 0; round < 2; ++round) {
+      list.clear();
+      names.clear();
+      for (int i = 0; i < 100000; ++i) names.push_back("book " + std::to_string(99999 - i));
+      for (const std::string& name : names) list.addRow({list.own(name), "m", ""});
+      QCOMPARE(model.rowCount(), round == 0 ? 0 : 100000);  // nothing until refreshed
+      QVERIFY(model.refresh());
+      QVERIFY(!model.refresh());
+    }
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(model.rowCount(), 100000);
+    // The list's own order, as the view shows it.
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("book 0"));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("book 1"));
+    QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("book 10"));
+    // Emptied by a handler inside a pump, before the next refresh: the view asks for rows
+    // that are gone and gets nothing.
+    list.clear();
+    QCOMPARE(model.rowCount(), 100000);
+    QVERIFY(!model.index(99999, 2).data().isValid());
+  }
+
+  void cellsShowTheirBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("game code page") << QByteArray("Ald\xe9 \x80 \x93q\x94") << true
+                                    << QString::fromUtf8("Ald\u00e9 \u20ac \u201cq\u201d");
+    QTest::newRow("ends at zero") << QByteArray("Notes\0junk", 10) << true << "Notes";
+    QTest::newRow("path in the system's own") << QByteArray("/m/\xc3\xa9.esp") << false
+                                              << QString::fromUtf8("/m/\u00e9.esp");
+  }
+  void cellsShowTheirBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, module);
+    QFETCH(QString, shown);
+    const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+    QCOMPARE(module ? qs::ui::fromModuleBytes(view) : qs::ui::fromSystemBytes(view), shown);
+  }
+
+  void progressPanelFollowsTheModelAndIsNeverBusy_data() {
+    QTest::addColumn<QList<qint64>>("steps");  // max, position, max, position, ...
+    QTest::addColumn<double>("fraction");      // of the bar filled
+    QTest::newRow("position set") << QList<qint64>{200, 50} << 0.25;
+    QTest::newRow("above the maximum leaves it") << QList<qint64>{200, 50, 200, 201} << 0.25;
+    QTest::newRow("lower maximum pulls it down") << QList<qint64>{200, 150, 100, -1} << 1.0;
+    QTest::newRow("empty module") << QList<qint64>{0, 0} << 0.0;
+    QTest::newRow("beyond int") << QList<qint64>{qint64(6) << 30, qint64(3) << 30} << 0.5;
+  }
+  void progressPanelFollowsTheModelAndIsNeverBusy() {
+    QFETCH(QList<qint64>, steps);
+    QFETCH(double, fraction);
+    qs::StatusBar model;
+    qs::ui::StatusBarView view(model);
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+      model.setProgressMax(steps[i]);
+      model.setProgressPosition(steps[i + 1]);
+      view.refresh();
+    }
+    const QProgressBar* bar = view.progressPanel();
+    QVERIFY2(bar->maximum() > bar->minimum(), "a range of 0..0 is Qt's busy indicator");
+    const double filled = double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum());
+    QVERIFY2(qAbs(filled - fraction) < 1e-6, qPrintable(QString::number(filled)));
+  }
+
+  void textPanelCentresAndCutsWithAnEllipsis() {
+    qs::StatusBar model;
+    qs::ui::StatusBarView view(model);
+    view.resize(546, 19);
+    view.show();  // a hidden widget is laid out when first shown
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.setText("Scanning Short.esp");
+    view.refresh();
+    QCOMPARE(view.textPanel()->shownText(), QStringLiteral("Scanning Short.esp"));
+    model.setText("Scanning " + std::string(200, 'x') + ".esp");
+    view.refresh();
+    const QString shown = view.textPanel()->shownText();
+    QVERIFY(shown.startsWith(QStringLiteral("Scanning x")));
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(view.textPanel()->fontMetrics().horizontalAdvance(shown) <=
+            view.textPanel()->contentsRect().width());
+    // The panel ends at the window's edge, so the ellipsis is in sight.
+    QVERIFY(view.textPanel()->geometry().right() <= view.width() - 1);
+  }
+
+  void treeFollowsItsModelAndKeepsItemsOfNodesThatStay() {
+    WindowFixture f;
+    qs::TForm1& form = f.form;
+    form.buildFixedNodes();
+    qs::TreeNode* a = form.TreeView1.add(form.PluginsNode, "/m/a.esp");
+    qs::TreeNode* b = form.TreeView1.add(form.PluginsNode, "/m/b.esp");
+    qs::TreeNode* c = form.TreeView1.add(form.PluginsNode, "/m/c.esp");
+    qs::TreeNode* s = form.TreeView1.add(form.SavesNode, "/m/s.ess");
+    form.TreeView1.expand(form.PluginsNode);
+    f.window.refresh();
+    qs::ui::ModuleTreeView* tree = f.window.tree();
+    QCOMPARE(itemTexts(tree), QStringList({"TES Modules", "Plugins", "/m/a.esp", "/m/b.esp",
+                                           "/m/c.esp", "Saves", "/m/s.ess"}));
+    QVERIFY(tree->itemOf(form.RootNode)->isExpanded());
+    QVERIFY(tree->itemOf(form.PluginsNode)->isExpanded());
+    QVERIFY(!tree->itemOf(form.SavesNode)->isExpanded());
+    QTreeWidgetItem* itemC = tree->itemOf(c);
+    QTreeWidgetItem* itemS = tree->itemOf(s);
+    tree->itemOf(form.PluginsNode)->setExpanded(false);  // folded by hand
+
+    form.TreeView1.remove(b);
+    form.TreeView1.remove(a);
+    qs::TreeNode* d = form.TreeView1.add(form.PluginsNode, "/m/d.esp");
+    form.TreeView1.select(d);
+    f.window.refresh();
+    QCOMPARE(itemTexts(tree), QStringList({"TES Modules", "Plugins", "/m/c.esp", "/m/d.esp",
+                                           "Saves", "/m/s.ess"}));
+    QCOMPARE(tree->itemOf(c), itemC);
+    QCOMPARE(tree->itemOf(s), itemS);
+    QVERIFY(!tree->itemOf(form.PluginsNode)->isExpanded());
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{tree->itemOf(d)});
+
+    // The user's choice goes to the model; a node that goes takes the selection with it.
+    tree->setCurrentItem(itemS);
+    QCOMPARE(form.TreeView1.selected(), s);
+    form.TreeView1.remove(s);
+    f.window.refresh();
+    QVERIFY(tree->selectedItems().isEmpty());
+    QCOMPARE(form.TreeView1.selected(), nullptr);
+  }
+
+  void boundaryShowsAnEscapingFailureAndRefreshes() {
+    qs::test::ScriptedQtToolkit toolkit;
+    int refreshes = 0;
+    qs::ui::EventBoundary boundary(toolkit, [&] { ++refreshes; });
+    boundary.run([] { throw std::runtime_error("cannot read x.esp"); });
+    boundary.run([] { throw 42; });
+    boundary.run([] {});
+    QCOMPARE(toolkit.shown, (std::vector<ShownBox>{
+                                {ShownBox::Error, "cannot read x.esp"},
+                                {ShownBox::Error, std::string(qs::ui::kUnknownFailure)}}));
+    QVERIFY(refreshes >= 3);
+  }
+
+  void applicationReportsAFailureThatEscapesAnEventAfterTheEvent() {
+    auto* application = static_cast<qs::ui::Application*>(QCoreApplication::instance());
+    std::vector<std::string> reported;
+    application->setFailureReport([&](const std::string& text) { reported.push_back(text); });
+    ThrowingObject object;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&object, &event);
+    QVERIFY(reported.empty());  // not inside the event
+    QTRY_COMPARE(reported, std::vector<std::string>{"disk on fire"});
+    application->setFailureReport({});
+  }
+};
+
+QS_UI_TEST_MAIN(ViewsTest)
+#include "views_test.moc"

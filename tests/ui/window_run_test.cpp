@@ -1,0 +1,351 @@
+// Whole commands through the real window: the toolbar's buttons clicked with the mouse,
+// the tree's popup opened with a right press, modules in a temporary folder, and what the
+// window shows and the disk holds afterwards.
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "support/module_writer.h"
+#include "support/qt_test_main.h"
+#include "support/window_fixture.h"
+
+using qs::test::Book;
+using qs::test::ShownBox;
+using qs::test::WindowFixture;
+
+namespace {
+
+std::string module(const std::vector<Book>& books) {
+  std::string bytes = qs::test::headerRecord();
+  for (const Book& book : books) bytes += qs::test::bookRecord(book);
+  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_item")));
+  return bytes;
+}
+
+Book book(std::string id, bool scripted) {
+  Book b;
+  b.id = std::move(id);
+  b.model = "m\\Text_Octavo_01.nif";  // one of the shipped table's models
+  if (scripted) b.script = "already_scripted";
+  return b;
+}
+
+// A module of `count` books, none with a script: enough records for many pumps.
+std::string bigModule(int count) {
+  std::vector<Book> books;
+  for (int i = 0; i < count; ++i) books.push_back(book("bk_" + std::to_string(i), false));
+  return module(books);
+}
+
+void clickButton(qs::ui::MainWindow& window, qs::Button which) {
+  QTest::mouseClick(window.button(which), Qt::LeftButton);
+}
+
+std::vector<bool> buttonStates(qs::ui::MainWindow& window) {
+  std::vector<bool> states;
+  for (int b = 0; b < qs::kButtonCount; ++b) {
+    states.push_back(window.button(static_cast<qs::Button>(b))->isEnabled());
+  }
+  return states;
+}
+
+QStringList treeTexts(QTreeWidget* tree) {
+  QStringList texts;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
+  return texts;
+}
+
+QStringList rows(QTreeView* list) {
+  QStringList shown;
+  QAbstractItemModel* model = list->model();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c) cells << model->index(r, c).data().toString();
+    shown << cells.join(QLatin1Char('|'));
+  }
+  return shown;
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Runs `act` with the popup menu that a right press opens, from inside the menu's loop.
+void whenPopupShown(std::function<void(QMenu*)> act, bool* shown) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act, shown] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll->stop();
+    poll->deleteLater();
+    *shown = true;
+    act(menu);
+    if (menu->isVisible()) menu->close();
+  });
+  poll->start();
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+// Posts `event` at the first pump of a run, then holds each later pump back until the pump
+// is due, so that the event runs inside the run however fast the walk is.
+void postInsideTheRun(qs::test::ScriptedQtToolkit& toolkit, std::function<void()> event,
+                      bool* ran) {
+  toolkit.beforePump = [&toolkit, event, ran, posted = false]() mutable {
+    if (!posted) {
+      posted = true;
+      QTimer::singleShot(0, [event, ran] {
+        *ran = true;
+        event();
+      });
+    } else if (!*ran) {
+      QTest::qSleep(qs::ui::kPumpInterval + 1);
+    } else {
+      toolkit.beforePump = nullptr;
+    }
+  };
+}
+
+// A right press as the platform delivers it, so the popup follows as it does for a user.
+void rightPress(qs::ui::MainWindow& window, QWidget* viewport, QPoint at) {
+  const QPoint inWindow = viewport->mapTo(&window, at);
+  QTest::mousePress(window.windowHandle(), Qt::RightButton, {}, inWindow);
+  QTest::mouseRelease(window.windowHandle(), Qt::RightButton, {}, inWindow);
+}
+
+}  // namespace
+
+class WindowRunTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void scanThenPatchEndToEnd() {
+    WindowFixture f;
+    const std::string needs = module({book("bk_a", false), book("bk_b", true)});
+    const std::string fine = module({book("bk_c", true)});
+    const std::string a = f.folder.write("a.esp", needs);
+    const std::string b = f.folder.write("b.esp", fine);
+    const std::string s = f.folder.write("s.ess", needs);
+    const qs::FileTime aTime = qs::systemFileSystem().status(a).lastWrite;
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, false, false}));
+    clickButton(f.window, qs::TBItem4);  // disabled: nothing happens
+    QVERIFY(f.toolkit.shown.empty());
+
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{a, b, s});
+    clickButton(f.window, qs::TBItem1);
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(a), q(b), "Saves", q(s)}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, true, false}));
+
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(f.toolkit.shown,
+             (std::vector<ShownBox>{{ShownBox::Information,
+                                     "You have 2 module(s) which need patched.\r\rClick the "
+                                     "\"Patch Modules\" button if you want to patch these "
+                                     "modules."}}));
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(a), "Saves", q(s)}));
+    QVERIFY(f.window.patchList()->isVisible());
+    QVERIFY(!f.window.displayList()->isVisible());
+    QCOMPARE(rows(f.window.patchList()),
+             QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
+    QCOMPARE(buttonStates(f.window), std::vector<bool>(5, true));
+    QCOMPARE(f.window.statusBar()->textPanel()->text(), QString());
+    QCOMPARE(f.window.statusBar()->progressPanel()->value(), 0);
+
+    f.toolkit.shown.clear();
+    clickButton(f.window, qs::TBItem5);
+    QCOMPARE(f.toolkit.shown,
+             (std::vector<ShownBox>{{ShownBox::Information,
+                                     "2 module(s) have been patched.\r\rClick the \"Scan "
+                                     "Modules\" button again if you wish to check these "
+                                     "modules have been patched correctly."}}));
+    QCOMPARE(f.toolkit.surprises, 0);
+    QVERIFY(f.window.patchList()->isVisible());
+    QCOMPARE(rows(f.window.patchList()),
+             QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, true, false}));
+    QCOMPARE(f.window.statusBar()->textPanel()->text(), QStringLiteral("Patching s.ess"));
+    // On disk: each backup is the module as it was, the module gained the scripts and kept
+    // its date, and the module that needed nothing is untouched.
+    QCOMPARE(qs::test::readFile(a + ".bak"), needs);
+    QCOMPARE(qs::test::readFile(s + ".bak"), needs);
+    QCOMPARE(qs::test::readFile(b), fine);
+    QVERIFY(!std::filesystem::exists(b + ".bak"));
+    QVERIFY(qs::test::readFile(a).size() > needs.size());
+    QCOMPARE(qs::test::readFile(s), qs::test::readFile(a));
+    QVERIFY(qs::systemFileSystem().status(a).lastWrite == aTime);
+
+    // Scanned again, both need nothing now.
+    f.toolkit.shown.clear();
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(f.toolkit.shown.size(), size_t{1});
+    QVERIFY(f.toolkit.shown[0].text.starts_with("Congratulations."));
+    QCOMPARE(treeTexts(f.window.tree()), QStringList({"TES Modules", "Plugins", "Saves"}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, false, false}));
+  }
+
+  void rightPressSelectsTheRowThenRemoveSelectedRemovesIt() {
+    WindowFixture f;
+    const std::string a = f.folder.write("a.esp", module({book("bk_a", false)}));
+    const std::string b = f.folder.write("b.esp", module({book("bk_b", false)}));
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{a, b});
+    clickButton(f.window, qs::TBItem1);
+    qs::ui::ModuleTreeView* tree = f.window.tree();
+    tree->setCurrentItem(tree->topLevelItem(0));  // the root, chosen by hand
+
+    bool shown = false;
+    QStringList items;
+    whenPopupShown(
+        [&](QMenu* menu) {
+          for (QAction* action : menu->actions()) {
+            items << action->text() + (action->isEnabled() ? "" : " (off)");
+          }
+          QAction* remove = actionNamed(menu, QStringLiteral("Remove Selected"));
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        },
+        &shown);
+    QTreeWidgetItem* rowB = tree->itemOf(f.form.TreeView1.nodeAt(3));
+    QCOMPARE(rowB->text(0), q(b));
+    rightPress(f.window, tree->viewport(), tree->visualItemRect(rowB).center());
+    QTRY_VERIFY(shown);
+    QCOMPARE(items, QStringList({"Remove Selected", "Remove All"}));
+    QCOMPARE(treeTexts(tree), QStringList({"TES Modules", "Plugins", q(a), "Saves"}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, true, false}));
+
+    // Over the empty area the popup opens too, and the selection stays where it was.
+    tree->setCurrentItem(tree->itemOf(f.form.PluginsNode));
+    shown = false;
+    whenPopupShown([](QMenu* menu) { menu->close(); }, &shown);
+    rightPress(f.window, tree->viewport(), QPoint(10, tree->viewport()->height() - 5));
+    QTRY_VERIFY(shown);
+    QCOMPARE(f.form.TreeView1.selected(), f.form.PluginsNode);
+  }
+
+  void windowStaysLiveDuringAScanAndIgnoresThePopup() {
+    WindowFixture f;
+    const std::string big = f.folder.write("big.esp", bigModule(2000));
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{big});
+    clickButton(f.window, qs::TBItem1);
+
+    // An event inside the walk's pumps: what the window shows then, and a popup command
+    // chosen in the middle of the run.
+    QString text;
+    int position = -1;
+    std::vector<bool> states;
+    bool ran = false;
+    postInsideTheRun(
+        f.toolkit,
+        [&] {
+          text = f.window.statusBar()->textPanel()->text();
+          position = f.window.statusBar()->progressPanel()->value();
+          states = buttonStates(f.window);
+          f.window.tree()->popupMenu()->actions().at(1)->trigger();  // Remove All
+        },
+        &ran);
+    clickButton(f.window, qs::TBItem4);
+    QVERIFY(ran);
+    QCOMPARE(text, QStringLiteral("Scanning big.esp"));
+    QVERIFY(position > 0);
+    QCOMPARE(states, std::vector<bool>(5, false));
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(big), "Saves"}));
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(big) + "|Yes"}));
+    // Taken in at the end of the walk: every book of the module.
+    f.form.lvdisplay.setVisible(true);
+    f.window.refresh();
+    QCOMPARE(f.window.displayList()->model()->rowCount(), 2000);
+  }
+
+  void closingDuringAScanWaitsForTheModuleInHand() {
+    WindowFixture f;
+    const std::string one = f.folder.write("one.esp", bigModule(500));
+    const std::string two = f.folder.write("two.esp", bigModule(10));
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{one, two});
+    clickButton(f.window, qs::TBItem1);
+    bool stillOpen = false;
+    bool ran = false;
+    postInsideTheRun(
+        f.toolkit,
+        [&] {
+          f.window.close();
+          stillOpen = f.window.isVisible();
+        },
+        &ran);
+    clickButton(f.window, qs::TBItem4);
+    QVERIFY(ran);
+    QVERIFY(stillOpen);
+    QVERIFY(!f.window.isVisible());
+    QVERIFY(f.toolkit.shown.empty());  // no result message after a close
+    QCOMPARE(f.form.lvpatch.rowCount(), size_t{1});  // the module in hand finished
+  }
+
+  void realBoxAndRealFileDialogAnsweredThroughTheirWidgets() {
+    qs::test::RealWindowFixture f;
+    const std::string a = f.folder.write("a.esp", module({book("bk_a", false)}));
+    f.folder.write("notes.txt", "not a module");
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    bool chose = false;
+    auto* poll = new QTimer(this);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, [&, poll] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll->stop();
+      chose = true;
+      dialog->setDirectory(QString::fromStdString(f.folder.path().string()));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name->setText(QStringLiteral("a.esp"));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start();
+    clickButton(f.window, qs::TBItem1);
+    QVERIFY(chose);
+    QCOMPARE(treeTexts(f.window.tree()), QStringList({"TES Modules", "Plugins", q(a), "Saves"}));
+
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    connect(poll, &QTimer::timeout, [&, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll->stop();
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    poll->start();
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(caption, QStringLiteral("Information"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(text, QStringLiteral("You have 1 module(s) which need patched.\n\nClick the "
+                                  "\"Patch Modules\" button if you want to patch these "
+                                  "modules."));
+    QCOMPARE(buttonStates(f.window), std::vector<bool>(5, true));
+  }
+};
+
+QS_UI_TEST_MAIN(WindowRunTest)
+#include "window_run_test.moc"
