@@ -78,8 +78,8 @@ class ViewsTest : public QObject {
     QTest::newRow("game code page") << QByteArray("Ald\xe9 \x80 \x93q\x94") << true
                                     << QString::fromUtf8("Ald\u00e9 \u20ac \u201cq\u201d");
     QTest::newRow("ends at zero") << QByteArray("Notes\0junk", 10) << true << "Notes";
-    QTest::newRow("path in the system's own") << QByteArray("/m/\xc3\xa9.esp") << false
-                                              << QString::fromUtf8("/m/\u00e9.esp");
+    QTest::newRow("path in the system's own")
+        << QByteArray("/m/\xc3\xa9.esp") << false << QString::fromUtf8("/m/\u00e9.esp");
   }
   void cellsShowTheirBytes() {
     QFETCH(QByteArray, bytes);
@@ -159,8 +159,8 @@ class ViewsTest : public QObject {
     qs::TreeNode* d = form.TreeView1.add(form.PluginsNode, "/m/d.esp");
     form.TreeView1.select(d);
     f.window.refresh();
-    QCOMPARE(itemTexts(tree), QStringList({"TES Modules", "Plugins", "/m/c.esp", "/m/d.esp",
-                                           "Saves", "/m/s.ess"}));
+    QCOMPARE(itemTexts(tree),
+             QStringList({"TES Modules", "Plugins", "/m/c.esp", "/m/d.esp", "Saves", "/m/s.ess"}));
     QCOMPARE(tree->itemOf(c), itemC);
     QCOMPARE(tree->itemOf(s), itemS);
     QVERIFY(!tree->itemOf(form.PluginsNode)->isExpanded());
@@ -182,9 +182,9 @@ class ViewsTest : public QObject {
     boundary.run([] { throw std::runtime_error("cannot read x.esp"); });
     boundary.run([] { throw 42; });
     boundary.run([] {});
-    QCOMPARE(toolkit.shown, (std::vector<ShownBox>{
-                                {ShownBox::Error, "cannot read x.esp"},
-                                {ShownBox::Error, std::string(qs::ui::kUnknownFailure)}}));
+    QCOMPARE(toolkit.shown,
+             (std::vector<ShownBox>{{ShownBox::Error, "cannot read x.esp"},
+                                    {ShownBox::Error, std::string(qs::ui::kUnknownFailure)}}));
     QVERIFY(refreshes >= 3);
   }
 

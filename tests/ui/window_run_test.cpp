@@ -2,10 +2,10 @@
 // the tree's popup opened with a right press, modules in a temporary folder, and what the
 // window shows and the disk holds afterwards.
 
-#include <QMenu>
-#include <QMessageBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
@@ -72,7 +72,9 @@ QStringList rows(QTreeView* list) {
   return shown;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // Runs `act` with the popup menu that a right press opens, from inside the menu's loop.
 void whenPopupShown(std::function<void(QMenu*)> act, bool* shown) {
@@ -161,8 +163,7 @@ class WindowRunTest : public QObject {
              QStringList({"TES Modules", "Plugins", q(a), "Saves", q(s)}));
     QVERIFY(f.window.patchList()->isVisible());
     QVERIFY(!f.window.displayList()->isVisible());
-    QCOMPARE(rows(f.window.patchList()),
-             QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
     QCOMPARE(buttonStates(f.window), std::vector<bool>(5, true));
     QCOMPARE(f.window.statusBar()->textPanel()->text(), QString());
     QCOMPARE(f.window.statusBar()->progressPanel()->value(), 0);
@@ -176,8 +177,7 @@ class WindowRunTest : public QObject {
                                      "modules have been patched correctly."}}));
     QCOMPARE(f.toolkit.surprises, 0);
     QVERIFY(f.window.patchList()->isVisible());
-    QCOMPARE(rows(f.window.patchList()),
-             QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(a) + "|Yes", q(b) + "|No", q(s) + "|Yes"}));
     QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, true, false}));
     QCOMPARE(f.window.statusBar()->textPanel()->text(), QStringLiteral("Patching s.ess"));
     // On disk: each backup is the module as it was, the module gained the scripts and kept
@@ -266,8 +266,7 @@ class WindowRunTest : public QObject {
     QCOMPARE(text, QStringLiteral("Scanning big.esp"));
     QVERIFY(position > 0);
     QCOMPARE(states, std::vector<bool>(5, false));
-    QCOMPARE(treeTexts(f.window.tree()),
-             QStringList({"TES Modules", "Plugins", q(big), "Saves"}));
+    QCOMPARE(treeTexts(f.window.tree()), QStringList({"TES Modules", "Plugins", q(big), "Saves"}));
     QCOMPARE(rows(f.window.patchList()), QStringList({q(big) + "|Yes"}));
     // Taken in at the end of the walk: every book of the module.
     f.form.lvdisplay.setVisible(true);
@@ -296,7 +295,7 @@ class WindowRunTest : public QObject {
     QVERIFY(ran);
     QVERIFY(stillOpen);
     QVERIFY(!f.window.isVisible());
-    QVERIFY(f.toolkit.shown.empty());  // no result message after a close
+    QVERIFY(f.toolkit.shown.empty());                // no result message after a close
     QCOMPARE(f.form.lvpatch.rowCount(), size_t{1});  // the module in hand finished
   }
 
