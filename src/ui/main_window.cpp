@@ -168,17 +168,19 @@ void MainWindow::refresh(QtToolkit::Refresh how) {
     }
   }
   tree_->refresh();
-  if (how == QtToolkit::Refresh::Full || !sinceListRefresh_.isValid() ||
-      sinceListRefresh_.elapsed() >= kLiveListInterval) {
-    displayModel_->refresh();
-    patchModel_->refresh();
-    sinceListRefresh_.start();
-  }
+  // Visibility before rows: a list that hides lays out the rows it holds, so it must
+  // take in a large refill only once it is hidden, and then lays out nothing.
   if (lvdisplay_->isVisibleTo(this) != form_.lvdisplay.visible()) {
     lvdisplay_->setVisible(form_.lvdisplay.visible());
   }
   if (lvpatch_->isVisibleTo(this) != form_.lvpatch.visible()) {
     lvpatch_->setVisible(form_.lvpatch.visible());
+  }
+  if (how == QtToolkit::Refresh::Full || !sinceListRefresh_.isValid() ||
+      sinceListRefresh_.elapsed() >= kLiveListInterval) {
+    displayModel_->refresh();
+    patchModel_->refresh();
+    sinceListRefresh_.start();
   }
   statusBar_->refresh();
 }

@@ -23,7 +23,7 @@ namespace qs::ui {
 inline constexpr int kClientWidth = 546;
 inline constexpr int kClientHeight = 483;
 // Long lists are taken in no oftener than this while a walk pumps events.
-inline constexpr int kLiveListInterval = 100;
+inline constexpr int kLiveListInterval = 250;
 
 class MainWindow : public QWidget {
  public:

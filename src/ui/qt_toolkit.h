@@ -5,11 +5,12 @@
 // pending events run at most once every kPumpInterval milliseconds, for at most
 // kPumpBudget milliseconds.
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "control/toolkit.h"
 
@@ -49,7 +50,7 @@ class QtToolkit : public Toolkit {
  private:
   QPointer<QWidget> parent_;
   std::function<void(Refresh)> refresh_;
-  QElapsedTimer sincePump_;
+  std::optional<int64_t> lastPump_;  // milliseconds, when the last pump ended
 };
 
 }  // namespace qs::ui
