@@ -1,11 +1,12 @@
-# make run    builds and starts the program
-# make test   builds and runs every test
-# Both install what is missing first (Debian, apt-get).
+# make run         builds and starts the program
+# make test        builds and runs every test
+# make screenshot  writes docs/screenshot.png, the window after a scan (offscreen)
+# All install what is missing first (Debian, apt-get).
 
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short clean
+.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short screenshot clean
 
 all: build
 
@@ -22,6 +23,9 @@ test: build
 run: build
 	scripts/run.sh build/$(PRESET)
 
+screenshot: build
+	QT_QPA_PLATFORM=offscreen build/$(PRESET)/bin/make_screenshot docs/screenshot.png
+
 sanitize:
 	@scripts/bootstrap.sh core
 	cmake --preset sanitize
@@ -29,7 +33,7 @@ sanitize:
 	ctest --preset sanitize -j $(JOBS)
 
 bench:
-	@scripts/bootstrap.sh core
+	@scripts/bootstrap.sh core ui
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	scripts/bench.sh build/bench

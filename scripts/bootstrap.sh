@@ -11,8 +11,10 @@ for group in "${groups[@]}"; do
   case "$group" in
     core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev
                      libbenchmark-dev) ;;
+    # Qt's offscreen and X11 platform plugins come with libqt6gui6; the fonts are the
+    # ones the window and its offscreen screenshot use (Liberation Sans and its Narrow face).
     ui) packages+=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
-                   fonts-dejavu-core xvfb xauth) ;;
+                   fontconfig fonts-dejavu-core fonts-liberation xvfb xauth) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
     *) echo "bootstrap: unknown group '$group'" >&2; exit 2 ;;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QToolButton>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 
 #include "support/module_writer.h"
 #include "support/window_fixture.h"
@@ -40,18 +42,42 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qs::ui::Application application(argc, argv);
   qs::test::WindowFixture f;
-  const auto& dir = f.folder;
+  // The tree shows full paths; a folder of a fixed name keeps the picture the same from
+  // run to run.
+  const std::filesystem::path dir = f.folder.path().parent_path() / "QS Patcher sample";
+  std::error_code error;
+  if (!std::filesystem::create_directory(dir, error)) {
+    std::fprintf(stderr, "make_screenshot: %s exists already or cannot be made\n",
+                 dir.string().c_str());
+    return 1;
+  }
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{dir};
+  auto write = [&dir](const char* name, const std::string& bytes) {
+    const std::string path = (dir / name).string();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
+      throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+  };
   const std::vector<std::string> modules = {
-      dir.write("Balmora Library.esp",
-                sampleModule(
-                    {book("bk_balmora_01", "m\\Text_Octavo_01.nif", "Guide to Balmora", false),
-                     book("bk_balmora_02", "m\\Text_Folio_02.nif", "The Real Barenziah", false)})),
-      dir.write("Vivec Scriptorium.esp",
-                sampleModule({book("bk_vivec_01", "m\\Text_Quarto_01.nif", "Sermons", true)})),
-      dir.write("Sadrith Mora Books.esp",
-                sampleModule({book("bk_sadrith_01", "m\\Text_Scroll_01.nif", "A Scroll", false)})),
-      dir.write("Quicksave.ess",
-                sampleModule({book("bk_save_01", "m\\Text_Parchment_01.nif", "Notes", false)})),
+      write("Balmora Library.esp",
+            sampleModule(
+                {book("bk_balmora_01", "m\\Text_Octavo_01.nif", "Guide to Balmora", false),
+                 book("bk_balmora_02", "m\\Text_Folio_02.nif", "The Real Barenziah", false)})),
+      write("Vivec Scriptorium.esp",
+            sampleModule({book("bk_vivec_01", "m\\Text_Quarto_01.nif", "Sermons", true)})),
+      write("Sadrith Mora Books.esp",
+            sampleModule({book("bk_sadrith_01", "m\\Text_Scroll_01.nif", "A Scroll", false)})),
+      write("Quicksave.ess",
+            sampleModule({book("bk_save_01", "m\\Text_Parchment_01.nif", "Notes", false)})),
   };
   f.window.start();
   f.toolkit.openAnswers.push_back(modules);
