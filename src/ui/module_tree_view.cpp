@@ -1,6 +1,7 @@
 #include "ui/module_tree_view.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -75,55 +76,72 @@ QTreeWidgetItem* ModuleTreeView::itemOf(const TreeNode* node) const {
 }
 
 void ModuleTreeView::fillItem(QTreeWidgetItem* item, const TreeNode& node) {
-  item->setData(0, kNodeRole, QVariant::fromValue(static_cast<const void*>(&node)));
+  // Each change of an item is a signal to the view; set only what differs, so a refresh
+  // of a tree of thousands of modules that did not change costs no repaint.
+  if (storedNode(item) != &node) {
+    item->setData(0, kNodeRole, QVariant::fromValue(static_cast<const void*>(&node)));
+  }
   const QString text = fromSystemPath(node.text);
   if (item->text(0) != text) item->setText(0, text);
   const int images = node.imageIndex * 1000 + node.selectedIndex;
   if (item->data(0, kImageRole) != images) {
     item->setData(0, kImageRole, images);
-    item->setIcon(0, treeIcon(node.imageIndex, node.selectedIndex));
-  }
-  // The model only ever expands; what the user folds by hand stays folded.
-  if (node.expanded && !item->data(0, kExpandedRole).toBool()) {
-    item->setData(0, kExpandedRole, true);
-    item->setExpanded(true);
+    auto icon = icons_.find(images);
+    if (icon == icons_.end()) {
+      icon = icons_.insert(images, treeIcon(node.imageIndex, node.selectedIndex));
+    }
+    item->setIcon(0, *icon);
   }
 }
 
 void ModuleTreeView::reconcile(QTreeWidgetItem* item, const TreeNode& node) {
   fillItem(item, node);
+  // The model only ever expands; what the user folds by hand stays folded. An item
+  // expands only once it is in the tree.
+  if (node.expanded && !item->data(0, kExpandedRole).toBool()) {
+    item->setData(0, kExpandedRole, true);
+    item->setExpanded(true);
+  }
   reconcileChildren(item, node.children);
 }
 
 void ModuleTreeView::reconcileChildren(QTreeWidgetItem* parentItem,
                                        const std::vector<std::unique_ptr<TreeNode>>& nodes) {
-  auto count = [&] { return parentItem ? parentItem->childCount() : topLevelItemCount(); };
-  auto child = [&](int i) { return parentItem ? parentItem->child(i) : topLevelItem(i); };
-  auto take = [&](int i) { delete (parentItem ? parentItem->takeChild(i) : takeTopLevelItem(i)); };
-  int i = 0;
-  for (const auto& node : nodes) {
-    // Items of removed nodes go; the model never reorders, so a match further on means
-    // that the items before it lost their nodes.
-    int match = -1;
-    for (int j = i; j < count(); ++j) {
-      if (storedNode(child(j)) == node.get()) {
-        match = j;
-        break;
-      }
-    }
-    for (int gone = match - 1; gone >= i; --gone) take(gone);
-    QTreeWidgetItem* item = match >= 0 ? child(i) : new QTreeWidgetItem();
-    if (match < 0) {
-      if (parentItem) {
-        parentItem->insertChild(i, item);
-      } else {
-        insertTopLevelItem(i, item);
-      }
-    }
-    reconcile(item, *node);
-    ++i;
+  QTreeWidgetItem* parent = parentItem ? parentItem : invisibleRootItem();
+  const auto wanted = static_cast<int>(nodes.size());
+  const int have = parent->childCount();
+  // Items are filled before they join the tree and join it in one step: one item at a
+  // time into an open group costs the view a layout each, and thousands of them a pause.
+  auto freshItem = [this](const TreeNode& node) {
+    auto* item = new QTreeWidgetItem();
+    fillItem(item, node);
+    return item;
+  };
+  // The usual change: nodes added after those shown already.
+  bool appended = wanted >= have;
+  for (int i = 0; appended && i < have; ++i) {
+    appended = storedNode(parent->child(i)) == nodes[static_cast<size_t>(i)].get();
   }
-  while (count() > i) take(count() - 1);
+  if (appended) {
+    QList<QTreeWidgetItem*> added;
+    for (int i = have; i < wanted; ++i) added << freshItem(*nodes[static_cast<size_t>(i)]);
+    if (!added.isEmpty()) parent->addChildren(added);
+  } else {
+    // Nodes went: the items of the nodes that stay come back in the model's order.
+    QHash<const TreeNode*, QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* item : parent->takeChildren()) {
+      item->setData(0, kExpandedRole, false);  // the view forgot it while it was out
+      kept.insert(storedNode(item), item);
+    }
+    QList<QTreeWidgetItem*> items;
+    for (const auto& node : nodes) {
+      QTreeWidgetItem* item = kept.take(node.get());
+      items << (item ? item : freshItem(*node));
+    }
+    qDeleteAll(kept);
+    parent->addChildren(items);
+  }
+  for (int i = 0; i < wanted; ++i) reconcile(parent->child(i), *nodes[static_cast<size_t>(i)]);
 }
 
 void ModuleTreeView::refresh() {

@@ -4,6 +4,8 @@
 // selection goes to the model. A right press goes to TreeView1MouseDown first, then the
 // popup menu PopupMenu1 opens, wherever on the tree the click was.
 
+#include <QHash>
+#include <QIcon>
 #include <QMenu>
 #include <QTreeWidget>
 #include <cstdint>
@@ -39,6 +41,7 @@ class ModuleTreeView : public QTreeWidget {
   EventBoundary& boundary_;
   QMenu* popup_;
   uint64_t revision_;
+  QHash<int, QIcon> icons_;  // by image and selected image
   bool refreshing_ = false;
 };
 

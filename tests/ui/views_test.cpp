@@ -175,6 +175,36 @@ class ViewsTest : public QObject {
     QCOMPARE(form.TreeView1.selected(), nullptr);
   }
 
+  void treeTakesThousandsOfModulesInOneStep() {
+    // One item at a time into an open group costs the view a layout each.
+    WindowFixture f;
+    qs::TForm1& form = f.form;
+    form.buildFixedNodes();
+    form.TreeView1.expand(form.PluginsNode);
+    f.window.refresh();
+    QAbstractItemModel* model = f.window.tree()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    std::vector<qs::TreeNode*> nodes;
+    for (int i = 0; i < 5000; ++i) {
+      nodes.push_back(form.TreeView1.add(form.PluginsNode, "/m/" + std::to_string(i) + ".esp"));
+    }
+    f.window.refresh();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(changed.count(), 0);
+    for (size_t i = 0; i < nodes.size(); i += 2) form.TreeView1.remove(nodes[i]);
+    inserted.clear();
+    f.window.refresh();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(f.window.tree()->itemOf(form.PluginsNode)->childCount(), 2500);
+    QCOMPARE(f.window.tree()->itemOf(form.PluginsNode)->child(0)->text(0),
+             QStringLiteral("/m/1.esp"));
+    f.window.refresh();  // nothing changed: nothing said
+    QCOMPARE(changed.count(), 0);
+  }
+
   void boundaryShowsAnEscapingFailureAndRefreshes() {
     qs::test::ScriptedQtToolkit toolkit;
     int refreshes = 0;
