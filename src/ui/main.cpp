@@ -16,5 +16,7 @@ int main(int argc, char** argv) {
   qs::ui::MainWindow window(form, toolkit);
   application.setFailureReport([&toolkit](const std::string& text) { toolkit.showError(text); });
   window.start();
-  return application.exec();
+  const int status = application.exec();
+  application.setFailureReport({});
+  return status;
 }

@@ -51,6 +51,7 @@ MainWindow::MainWindow(TForm1& form, QtToolkit& toolkit)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       form_(form),
+      toolkit_(toolkit),
       boundary_(toolkit, [this] { refresh(); }),
       buttonsRevision_(form.buttons.revision() - 1) {
   setObjectName(QStringLiteral("Form1"));
@@ -64,6 +65,11 @@ MainWindow::MainWindow(TForm1& form, QtToolkit& toolkit)
   createStatusBar();
   toolkit.attach(this, [this](QtToolkit::Refresh how) { refresh(how); });
   refresh();
+}
+
+// The toolkit may outlive the window; it must not refresh what is gone.
+MainWindow::~MainWindow() {
+  toolkit_.attach(nullptr, {});
 }
 
 void MainWindow::createToolBar() {

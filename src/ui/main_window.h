@@ -28,6 +28,9 @@ inline constexpr int kLiveListInterval = 250;
 class MainWindow : public QWidget {
  public:
   MainWindow(TForm1& form, QtToolkit& toolkit);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // Runs FormCreate, then shows the window centred.
   void start();
@@ -55,6 +58,7 @@ class MainWindow : public QWidget {
   void click(Button which);
 
   TForm1& form_;
+  QtToolkit& toolkit_;
   EventBoundary boundary_;
   QWidget* dock_ = nullptr;
   QWidget* toolbar_ = nullptr;
