@@ -90,7 +90,7 @@ double timeScan(Click click) {
 int run(int argc, char** argv) {
   const Args args = Args::parse(argc, argv, {"size", "seed", "text", "repeat", "work"});
   const uint64_t megabytes = args.number("size", 100);
-  const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 5)));
+  const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 9)));
   const std::string work = args.text("work", ".");
 
   Answers answers;
