@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "module/reference_file.h"
 #include "module/record_access.h"
+#include "module/reference_file.h"
 
 namespace {
 

@@ -2,11 +2,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "reference_table.h"
 #include "support/module_writer.h"
+#include "support/patch_cases.h"
+#include "support/random_module.h"
+#include "support/wine_prefix.h"
 
 namespace fs = std::filesystem;
 using namespace qs::test;
@@ -20,7 +25,8 @@ std::vector<std::string> moduleSeeds() {
   Book scroll;
   scroll.scroll = true;
   scroll.model = "m\\Text_Scroll_01.nif";
-  const std::string other = record("MISC", subrecord("NAME", z("misc")) + subrecord("FNAM", z("x")));
+  const std::string other =
+      record("MISC", subrecord("NAME", z("misc")) + subrecord("FNAM", z("x")));
   const std::string script = record("SCPT", subrecord("SCHD", std::string(52, 'h')));
   return {
       headerRecord(),
@@ -29,6 +35,19 @@ std::vector<std::string> moduleSeeds() {
       bookRecord(scroll) + headerRecord(),
       headerRecord() + record("BOOK", subrecord("NAME", z("b")) + subrecord("SCRI", "")),
   };
+}
+
+// The odd modules the walk-equivalence tests are made of, from fixed seeds.
+std::vector<std::string> randomModules(int count) {
+  std::vector<std::string> modules;
+  for (int seed = 1; seed <= count; ++seed) modules.push_back(RandomModule(seed).module());
+  return modules;
+}
+
+std::string shippedReference() {
+  std::ifstream in(QS_REFERENCE_TABLE, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return qs::data::buildReferenceFile(qs::data::parseReferenceTable(text));
 }
 
 std::string referenceSeed() {
@@ -46,17 +65,21 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::map<std::string, std::vector<std::string>> corpus;
   corpus["index"] = moduleSeeds();
-  corpus["reference"] = {referenceSeed(), leadingBlock()};
+  for (const PatchCase& c : patchCases()) corpus["index"].push_back(c.module);
+  for (const std::string& module : randomModules(200)) corpus["index"].push_back(module);
+  corpus["reference"] = {referenceSeed(), leadingBlock(), shippedReference(), patchCaseReference()};
   // The rewrite target reads a module, a reference file and their split point.
   for (const std::string& module : moduleSeeds()) {
     const std::string reference = referenceSeed();
     corpus["rewrite"].push_back(le32(static_cast<uint32_t>(module.size())) + module + reference);
   }
   corpus["settings"] = {
-      "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1 = My Mod.esp\r\n; note\r\n\r\n[Other]\r\n"
+      "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1 = My Mod.esp\r\n; "
+      "note\r\n\r\n[Other]\r\n"
       "a=b\r\n",
       "[ game files ]\nx\n\tk = v = w \n"};
-  corpus["registry"] = {
+  corpus["settings"].emplace_back(kMorrowindIni);
+  corpus["registry"] = {WinePrefix::gameKey("C:\\\\Games\\\\Morrowind"),
       "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
       "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
       "#time=1d9f3b2c4a5e6f0\n\"Installed Path\"=\"C:\\\\Games\\\\Morrowind\\\\\"\n"
