@@ -57,7 +57,7 @@ class KillingOutput final : public OutputFile {
   uint64_t size() const override { return inner_->size(); }
   void flush() override {
     owner_.step();
-    inner_->flush();
+    if (owner_.flushToDisk) inner_->flush();
   }
   void close() override {
     owner_.step();
@@ -129,7 +129,7 @@ void KillingFileSystem::setPermissions(const std::string& path, uint32_t permiss
 
 void KillingFileSystem::flushFolder(const std::string& folder) {
   step();
-  inner_.flushFolder(folder);
+  if (flushToDisk) inner_.flushFolder(folder);
 }
 
 }  // namespace qs::test

@@ -3,6 +3,8 @@
 // on the file system or on a file it opened is one step, and the bytes written and read are
 // counted over all files. At a chosen step, or at a chosen written byte (the bytes before it
 // reach the file, the rest do not), the process ends by SIGKILL, as a crash would end it.
+// A killed process loses nothing that the system already holds, so flushes to the disk can be
+// counted without being made, which keeps a test of many kills fast.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,7 @@ class KillingFileSystem : public FileSystem {
 
   std::optional<uint64_t> killAtStep;  // before step N (numbered from 1) runs
   std::optional<uint64_t> killAtByte;  // when the written total would pass N bytes
+  bool flushToDisk = true;             // false: flush and flushFolder are steps only
 
   uint64_t steps = 0;
   uint64_t bytesWritten = 0;
