@@ -68,10 +68,25 @@ int main(int argc, char** argv) {
   for (const PatchCase& c : patchCases()) corpus["index"].push_back(c.module);
   for (const std::string& module : randomModules(200)) corpus["index"].push_back(module);
   corpus["reference"] = {referenceSeed(), leadingBlock(), shippedReference(), patchCaseReference()};
-  // The rewrite target reads a module, a reference file and their split point.
+  // The rewrite target reads the step to fail (0: none), the module's length, the module and
+  // the data file.
+  const auto rewriteInput = [](char failStep, const std::string& module,
+                               const std::string& reference) {
+    return std::string(1, failStep) + le32(static_cast<uint32_t>(module.size())) + module +
+           reference;
+  };
   for (const std::string& module : moduleSeeds()) {
-    const std::string reference = referenceSeed();
-    corpus["rewrite"].push_back(le32(static_cast<uint32_t>(module.size())) + module + reference);
+    corpus["rewrite"].push_back(rewriteInput(0, module, referenceSeed()));
+  }
+  for (const PatchCase& c : patchCases()) {
+    corpus["rewrite"].push_back(rewriteInput(0, c.module, patchCaseReference()));
+  }
+  for (const char step : {3, 9, 17, 25}) {
+    corpus["rewrite"].push_back(
+        rewriteInput(step, patchCases().front().module, patchCaseReference()));
+  }
+  for (const std::string& module : randomModules(50)) {
+    corpus["rewrite"].push_back(rewriteInput(0, module, referenceSeed()));
   }
   corpus["settings"] = {
       "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1 = My Mod.esp\r\n; "
@@ -79,7 +94,8 @@ int main(int argc, char** argv) {
       "a=b\r\n",
       "[ game files ]\nx\n\tk = v = w \n"};
   corpus["settings"].emplace_back(kMorrowindIni);
-  corpus["registry"] = {WinePrefix::gameKey("C:\\\\Games\\\\Morrowind"),
+  corpus["registry"] = {
+      WinePrefix::gameKey("C:\\\\Games\\\\Morrowind"),
       "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
       "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
       "#time=1d9f3b2c4a5e6f0\n\"Installed Path\"=\"C:\\\\Games\\\\Morrowind\\\\\"\n"
