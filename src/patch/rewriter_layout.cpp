@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "module/module_index.h"
 #include "module/record_access.h"
 #include "module/reference_file.h"
 
@@ -69,6 +70,35 @@ bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrec
   return true;
 }
 
+// A book whose subrecords fill it is read inside it by every data search; only the BKDT
+// search reads past a subrecord, the byte at its offset + 16, for each it passes below its
+// bound (the record's end - 8) until BKDT. Fed the subrecords in the order written.
+class HexReads {
+ public:
+  explicit HexReads(int64_t length) : length_(length) {}
+  void next(std::string_view tag, int64_t size) {
+    if (done_) return;
+    if (at_ >= length_ - 8) {  // at or past the bound: not examined
+      done_ = true;
+      return;
+    }
+    if (at_ >= length_ - 16) {  // its byte at offset + 16 lies past the record
+      within_ = false;
+      done_ = true;
+      return;
+    }
+    done_ = sameText(tag, "BKDT");
+    at_ += size;
+  }
+  bool within() const { return within_; }
+
+ private:
+  int64_t length_;
+  int64_t at_ = 0;  // from the record's data, whose length is length_
+  bool done_ = false;
+  bool within_ = true;
+};
+
 class BookPlanner {
  public:
   BookPlanner(std::string_view bytes, const RefTable& lvref) : bytes_(bytes), lvref_(lvref) {}
@@ -77,6 +107,7 @@ class BookPlanner {
   bool plan(const BookRow& book, PieceList& out) {
     const int64_t start = book.offset;
     const int64_t length = book.totalSize;
+    readsWithin_ = false;  // until the layout below shows it
     if (!tile(bytes_, start + 16, start + 16 + length, subrecords_)) {
       out.module(start, 16 + length);
       return false;
@@ -116,21 +147,30 @@ class BookPlanner {
     out.module(start, 4);
     out.length(newLength);
     out.module(start + 8, 8);
+    HexReads hex(newLength);
     for (int f = 0; f < kBookFieldCount; ++f) {
       if (at[f] >= 0) {
         const Subrecord& sub = subrecords_[static_cast<size_t>(at[f])];
         out.module(sub.offset, sub.size);
+        hex.next(sub.tag, sub.size);
       } else if (f == kSCRI && script != nullptr) {
         out.dataFile(script->scri.offset, script->scri.size);
+        hex.next("SCRI", script->scri.size);
       }
     }
     for (size_t i = 0; i < subrecords_.size(); ++i) {
       if (!placed_[i] && static_cast<int>(i) != dropped) {
         out.module(subrecords_[i].offset, subrecords_[i].size);
+        hex.next(subrecords_[i].tag, subrecords_[i].size);
       }
     }
+    readsWithin_ = hex.within();
     return script != nullptr;
   }
+
+  // Whether every read of the walk over the book as last planned stays inside it; false when
+  // that is unknown (a book written as it stands).
+  bool readsWithin() const { return readsWithin_; }
 
  private:
   int find(const SubrecordCell& cell) const {
@@ -146,7 +186,49 @@ class BookPlanner {
   const RefTable& lvref_;
   std::vector<Subrecord> subrecords_;
   std::vector<bool> placed_;
+  bool readsWithin_ = true;
 };
+
+// The bytes a list of pieces stands for, as the rewrite writes them.
+std::string materialize(const std::vector<Piece>& pieces, std::string_view module,
+                        std::string_view dataFile) {
+  std::string out;
+  for (const Piece& piece : pieces) {
+    const auto offset = static_cast<size_t>(piece.offset);
+    const auto size = static_cast<size_t>(piece.size);
+    switch (piece.from) {
+      case Piece::From::kModule:
+        out.append(module.substr(offset, size));
+        break;
+      case Piece::From::kDataFile:
+        out.append(dataFile.substr(offset, size));
+        break;
+      case Piece::From::kLength:
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(piece.value >> (8 * i)));
+        break;
+    }
+  }
+  return out;
+}
+
+// Whether the walk reads `bytes` as a module through to its end.
+bool indexesWhole(std::string bytes) {
+  ReadStream stream = ReadStream::fromBytes(std::move(bytes));
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+  WalkObserver quiet;
+  Loadsource(stream, index, lvdisplay, quiet);
+  return index.readToEnd();
+}
+
+// Whether every read of the walk over a record that is not a book stays inside it; true
+// without a copy when its subrecords fill it.
+bool readsWithin(std::string_view bytes, int64_t offset, int64_t size) {
+  std::vector<Subrecord> subrecords;
+  if (tile(bytes, offset + 16, offset + size, subrecords)) return true;
+  return indexesWhole(
+      std::string(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(size))));
+}
 
 bool coversFile(const ModuleIndex& index) {
   return index.readToEnd() && index.bytes != nullptr &&
@@ -196,14 +278,27 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   }
   const std::string_view bytes = *index.bytes;
 
+  const std::string_view dataFile =
+      lvref.bytes != nullptr ? std::string_view(*lvref.bytes) : std::string_view();
+  // A record whose reads run past its end was read on into the next one; where it stands
+  // now decides whether the patched module still reads through.
+  bool recordsReadWithin = true;
   PieceList books;
   BookPlanner planner(bytes, lvref);
   for (const BookRow& book : index.lvdata) {
-    if (planner.plan(book, books)) ++plan.booksGaining;
+    PieceList one;
+    if (planner.plan(book, one)) ++plan.booksGaining;
+    if (recordsReadWithin && !planner.readsWithin()) {
+      recordsReadWithin = indexesWhole(materialize(one.pieces(), bytes, dataFile));
+    }
+    books.append(one);
   }
   if (plan.booksGaining == 0) {
     plan.refusal = Refusal::kNothingToAdd;
     return plan;
+  }
+  for (size_t r = 1; r < index.lvsource.size() && recordsReadWithin; ++r) {
+    recordsReadWithin = readsWithin(bytes, index.lvsource[r].offset, index.lvsource[r].size);
   }
 
   if (lvref.bytes == nullptr || static_cast<int64_t>(lvref.bytes->size()) < kLeadingBlockSize) {
@@ -211,6 +306,12 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   }
   const auto leadingBlock =
       std::string_view(*lvref.bytes).substr(0, static_cast<size_t>(kLeadingBlockSize));
+  // The block ends the header record's data: anything but whole subrecords there would give
+  // every patched module a header that neither this program nor the game reads through.
+  std::vector<Subrecord> blockSubrecords;
+  if (!tile(leadingBlock, 0, kLeadingBlockSize, blockSubrecords)) {
+    throw PatchError("the leading block of the script reference file is damaged");
+  }
   const SourceRow& header = index.lvsource.front();
   const int64_t headerLength = header.size - 16;
   PieceList out;
@@ -228,9 +329,18 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
     out.module(8, header.size - 8);
     out.dataFile(0, kLeadingBlockSize);
   }
+  // The grown bound reaches bytes at the header's end that the walk did not read before.
+  std::vector<Subrecord> headerSubrecords;
+  if (recordsReadWithin && !tile(bytes, 16, header.size, headerSubrecords)) {
+    recordsReadWithin = indexesWhole(materialize(out.pieces(), bytes, dataFile));
+  }
   out.append(books);
   for (size_t r = 1; r < index.lvsource.size(); ++r) {
     out.module(index.lvsource[r].offset, index.lvsource[r].size);
+  }
+  // Only a module with such a record is read whole once more, from memory.
+  if (!recordsReadWithin && !indexesWhole(materialize(out.pieces(), bytes, dataFile))) {
+    throw PatchError("the patched module could not be read to its end");
   }
   plan.outputSize = out.total();
   plan.pieces = std::move(out.pieces());

@@ -49,8 +49,9 @@ inline constexpr int64_t kMaxRecordLength = 0xFFFFFF;
 const RefRow* chooseScript(const BookRow& book, const RefTable& lvref);
 
 // Plans from the bytes the index was read from (`index.bytes`). Throws PatchError when
-// the header record would outgrow its length field or the data file lacks its leading
-// block.
+// the header record would outgrow its length field, the data file lacks a leading block of
+// whole subrecords, or the patched module would not read through to its end (a record
+// whose subrecords run past its end, moved to where nothing follows it).
 PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref);
 
 }  // namespace qs
