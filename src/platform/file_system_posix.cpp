@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/mapping_guard.h"
 #include "platform/path.h"
 
 namespace qs {
@@ -39,12 +40,18 @@ class PosixInput final : public InputFile {
   SharedBytes map() override {
     if (size_ == 0) return nullptr;
     // Private and read-only: the program never writes through it. The pages come from
-    // the system's file cache, so indexing a module costs no copy of its bytes.
+    // the system's file cache, so indexing a module costs no copy of its bytes. Another
+    // program may still cut the file short under it; the guard keeps that from ending us.
     void* start = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
     if (start == MAP_FAILED) return nullptr;
     const size_t length = size_;
+    if (!watchMapping(start, length)) {
+      ::munmap(start, length);
+      return nullptr;
+    }
     return SharedBytes(new std::string_view(static_cast<const char*>(start), length),
                        [start, length](const std::string_view* view) {
+                         unwatchMapping(start);
                          ::munmap(start, length);
                          delete view;
                        });
@@ -62,9 +69,7 @@ class PosixOutput final : public OutputFile {
   ~PosixOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  void write(std::string_view bytes) override {
-    writeAt(size_, bytes);
-  }
+  void write(std::string_view bytes) override { writeAt(size_, bytes); }
   void writeAt(uint64_t offset, std::string_view bytes) override {
     const char* data = bytes.data();
     size_t left = bytes.size();

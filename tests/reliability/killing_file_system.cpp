@@ -22,6 +22,12 @@ class KillingInput final : public InputFile {
     inner_->readAt(offset, destination, count);
     owner_.bytesRead += count;
   }
+  SharedBytes map() override {
+    owner_.step();
+    SharedBytes bytes = inner_->map();
+    if (bytes) owner_.bytesMapped += bytes->size();
+    return bytes;
+  }
 
  private:
   KillingFileSystem& owner_;

@@ -1,10 +1,10 @@
 #pragma once
-// A FileSystem that passes every call on to another and counts it, for crash tests: each call
-// on the file system or on a file it opened is one step, and the bytes written and read are
-// counted over all files. At a chosen step, or at a chosen written byte (the bytes before it
-// reach the file, the rest do not), the process ends by SIGKILL, as a crash would end it.
-// A killed process loses nothing that the system already holds, so flushes to the disk can be
-// counted without being made, which keeps a test of many kills fast.
+// A FileSystem that passes every call on to another and counts it, for crash tests: each
+// call on the file system or on a file it opened is one step, and the bytes written, read
+// and mapped are counted over all files. At a chosen step, or at a chosen written byte (the
+// bytes before it reach the file, the rest do not), the process ends by SIGKILL, as a crash
+// would end it. A killed process loses nothing that the system already holds, so flushes to
+// the disk can be counted without being made, which keeps a test of many kills fast.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +26,7 @@ class KillingFileSystem : public FileSystem {
   uint64_t steps = 0;
   uint64_t bytesWritten = 0;
   uint64_t bytesRead = 0;
+  uint64_t bytesMapped = 0;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/verbs.h"
+#include "control/form.h"
 #include "killing_file_system.h"
 #include "module/read_stream.h"
+#include "support/fake_registry.h"
 #include "support/module_writer.h"
+#include "support/scripted_toolkit.h"
 #include "support/temp_dir.h"
 
 namespace qs {
@@ -39,27 +42,59 @@ TEST(HugeModule, IsRefusedWithoutReadingIt) {
     test::KillingFileSystem counting(systemFileSystem());
     EXPECT_THROW(ReadStream::openFile(counting, path), OpenError);
     EXPECT_EQ(counting.bytesRead, 0u);
+    EXPECT_EQ(counting.bytesMapped, 0u);
   }
 }
 
-// The command line in a child process, whose peak memory the parent reads.
+TEST(HugeModule, ScanShowsTheModuleErrorAndPatchesNothing) {
+  test::TempDir folder;
+  const std::string path = sparseModule(folder, uint64_t{1} << 31);
+  ASSERT_FALSE(path.empty());
+  test::KillingFileSystem counting(systemFileSystem());
+  test::ScriptedToolkit toolkit;
+  test::FakeRegistry registry;
+  TForm1 form(toolkit, Services{counting, registry, QS_REFERENCE_FILE});
+  form.FormCreate();
+  const uint64_t readAtStart = counting.bytesRead;  // the data file
+  const uint64_t mappedAtStart = counting.bytesMapped;
+  toolkit.fileChoices.push_back(std::vector<std::string>{path});
+  form.click(TBItem1);
+  form.click(TBItem4);
+  EXPECT_EQ(toolkit.texts(test::BoxKind::Plain),
+            std::vector<std::string>{"Error when loading module.."});
+  EXPECT_EQ(form.lvpatch.rowCount(), 0u);
+  EXPECT_EQ(counting.bytesRead, readAtStart);
+  EXPECT_EQ(counting.bytesMapped, mappedAtStart);
+}
+
+// qspatch itself, in a process of its own whose peak memory and error text the parent reads.
 struct ChildRun {
   int exitCode = -1;
   long peakKiB = 0;
+  std::string err;
 };
 
-ChildRun runQspatchInChild(const std::vector<std::string>& args) {
+ChildRun runQspatch(const std::vector<std::string>& args) {
+  const std::string program =
+      (std::filesystem::path(QS_REFERENCE_FILE).parent_path() / "qspatch").string();
+  int pipeEnds[2];
+  ChildRun run;
+  if (::pipe(pipeEnds) != 0) return run;
   const pid_t child = ::fork();
   if (child == 0) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Streams io{in, out, err, false};
-    const int code = cli::run(args, io);
-    const bool named = err.str().find(args.back()) != std::string::npos;
-    ::_exit(named ? code : 100);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
   }
-  ChildRun run;
+  ::close(pipeEnds[1]);
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) run.err.append(buffer, got);
+  ::close(pipeEnds[0]);
   int status = 0;
   struct rusage usage {};
   if (child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
@@ -73,9 +108,14 @@ TEST(HugeModule, CommandLineRefusesItInLittleMemory) {
   test::TempDir folder;
   const std::string path = sparseModule(folder, (uint64_t{1} << 32) + 100);
   ASSERT_FALSE(path.empty());
-  const ChildRun run = runQspatchInChild({"index", path});
-  EXPECT_EQ(run.exitCode, cli::kExitUnreadable) << "100: the message does not name the file";
-  EXPECT_LT(run.peakKiB, 256 * 1024);
+  for (const char* verb : {"index", "scan", "patch"}) {
+    SCOPED_TRACE(verb);
+    const ChildRun run = runQspatch({verb, path});
+    EXPECT_EQ(run.exitCode, cli::kExitUnreadable) << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    EXPECT_LT(run.peakKiB, 256 * 1024);  // far below the 4 GiB it would take to read it
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), (uint64_t{1} << 32) + 100);
 }
 
 }  // namespace
