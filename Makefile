@@ -38,15 +38,16 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	scripts/bench.sh build/bench
 
-# FUZZ_SECONDS per target (default 600), all cores; CI runs fuzz-short.
+# Each target until FUZZ_RUNS executions (default 10 million), at most FUZZ_SECONDS
+# (default 1800) each, on all cores; fuzz-short gives each 30 seconds (CI).
 fuzz:
 	@scripts/bootstrap.sh core fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	scripts/fuzz.sh build/fuzz $(or $(FUZZ_SECONDS),600)
+	FUZZ_RUNS=$(if $(FUZZ_RUNS),$(FUZZ_RUNS),10000000) scripts/fuzz.sh build/fuzz $(or $(FUZZ_SECONDS),1800)
 
 fuzz-short:
-	$(MAKE) fuzz FUZZ_SECONDS=30
+	$(MAKE) fuzz FUZZ_SECONDS=30 FUZZ_RUNS=0
 
 clean:
 	rm -rf build
