@@ -1,0 +1,208 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/file_system.h"
+#include "platform/win32_error.h"
+
+namespace qs {
+
+namespace {
+
+// 100 ns ticks from 1601-01-01 (FILETIME) to 1970-01-01 (FileTime).
+constexpr int64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kEpochSeconds = 11'644'473'600;
+
+[[noreturn]] void fail(const std::string& path, DWORD error = GetLastError()) {
+  throw FileError(path + ": " + win32ErrorText(error));
+}
+
+FileTime fromFiletime(const FILETIME& filetime) {
+  const int64_t ticks =
+      static_cast<int64_t>((static_cast<uint64_t>(filetime.dwHighDateTime) << 32) |
+                           filetime.dwLowDateTime);
+  int64_t seconds = ticks / kTicksPerSecond;
+  return {seconds - kEpochSeconds, static_cast<int32_t>((ticks % kTicksPerSecond) * 100)};
+}
+
+FILETIME toFiletime(const std::string& path, FileTime time) {
+  // Nanoseconds below the 100 ns tick are lost; a time before 1601 has no FILETIME.
+  if (time.seconds < -kEpochSeconds ||
+      time.seconds > std::numeric_limits<int64_t>::max() / kTicksPerSecond - kEpochSeconds) {
+    throw FileError(path + ": the time cannot be stored by the file system");
+  }
+  const auto ticks =
+      static_cast<uint64_t>((time.seconds + kEpochSeconds) * kTicksPerSecond + time.nanoseconds / 100);
+  FILETIME filetime;
+  filetime.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  filetime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return filetime;
+}
+
+OVERLAPPED at(uint64_t offset) {
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
+}
+
+// A single ReadFile or WriteFile moves at most this much.
+constexpr size_t kMaxChunk = 1u << 30;
+
+class Win32Input final : public InputFile {
+ public:
+  Win32Input(std::string path, HANDLE handle, uint64_t size)
+      : path_(std::move(path)), handle_(handle), size_(size) {}
+  ~Win32Input() override { CloseHandle(handle_); }
+  uint64_t size() const override { return size_; }
+  void readAt(uint64_t offset, char* destination, size_t count) override {
+    while (count > 0) {
+      OVERLAPPED overlapped = at(offset);
+      DWORD got = 0;
+      const auto ask = static_cast<DWORD>(std::min(count, kMaxChunk));
+      if (!ReadFile(handle_, destination, ask, &got, &overlapped)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF) fail(path_, error);
+      }
+      if (got == 0) throw FileError(path_ + ": the file ends before the bytes asked for");
+      destination += got;
+      offset += got;
+      count -= got;
+    }
+  }
+
+ private:
+  std::string path_;
+  HANDLE handle_;
+  uint64_t size_;
+};
+
+class Win32Output final : public OutputFile {
+ public:
+  Win32Output(std::string path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
+  ~Win32Output() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  void write(std::string_view bytes) override { writeAt(size_, bytes); }
+  void writeAt(uint64_t offset, std::string_view bytes) override {
+    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_ + ": the file is closed");
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      OVERLAPPED overlapped = at(offset);
+      DWORD put = 0;
+      const auto ask = static_cast<DWORD>(std::min(left, kMaxChunk));
+      if (!WriteFile(handle_, data, ask, &put, &overlapped)) fail(path_);
+      if (put == 0) fail(path_, ERROR_WRITE_FAULT);
+      data += put;
+      offset += put;
+      left -= put;
+    }
+    size_ = std::max(size_, offset);
+  }
+  uint64_t size() const override { return size_; }
+  void flush() override {
+    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_ + ": the file is closed");
+    if (!FlushFileBuffers(handle_)) fail(path_);
+  }
+  void close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) fail(path_);
+  }
+
+ private:
+  std::string path_;
+  HANDLE handle_;
+  uint64_t size_ = 0;
+};
+
+// A handle that only reads or sets attributes: it conflicts with no other opening of the
+// file, and opens folders as well (backup semantics).
+HANDLE openAttributes(const std::string& path, DWORD access) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) fail(path);
+  return handle;
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    // Not shared, as the program has always opened modules: nobody writes them meanwhile.
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail(path);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      fail(path, error);
+    }
+    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart));
+  }
+
+  std::unique_ptr<OutputFile> createNew(const std::string& path) override {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail(path);
+    return std::make_unique<Win32Output>(path, handle);
+  }
+
+  bool exists(const std::string& path) override {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  FileStatus status(const std::string& path) override {
+    const HANDLE handle = openAttributes(path, FILE_READ_ATTRIBUTES);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL got = GetFileInformationByHandle(handle, &info);
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (!got) fail(path, error);
+    FileStatus status;
+    status.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    status.lastWrite = fromFiletime(info.ftLastWriteTime);
+    status.identity = {info.dwVolumeSerialNumber,
+                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    status.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return status;
+  }
+
+  void remove(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) fail(path);
+  }
+
+  void replace(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      fail(to);
+    }
+  }
+
+  void setLastWrite(const std::string& path, FileTime time) override {
+    const FILETIME filetime = toFiletime(path, time);
+    const HANDLE handle = openAttributes(path, FILE_WRITE_ATTRIBUTES);
+    const BOOL set = SetFileTime(handle, nullptr, nullptr, &filetime);
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (!set) fail(path, error);
+  }
+
+  // Windows keeps no POSIX mode bits.
+  void setPermissions(const std::string&, uint32_t) override {}
+
+  // MoveFileEx with write-through has put the folder entry on the disk already.
+  void flushFolder(const std::string&) override {}
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static Win32FileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace qs
