@@ -19,10 +19,9 @@ constexpr int64_t kEpochSeconds = 11'644'473'600;
 }
 
 FileTime fromFiletime(const FILETIME& filetime) {
-  const int64_t ticks =
-      static_cast<int64_t>((static_cast<uint64_t>(filetime.dwHighDateTime) << 32) |
-                           filetime.dwLowDateTime);
-  int64_t seconds = ticks / kTicksPerSecond;
+  const int64_t ticks = static_cast<int64_t>(
+      (static_cast<uint64_t>(filetime.dwHighDateTime) << 32) | filetime.dwLowDateTime);
+  const int64_t seconds = ticks / kTicksPerSecond;
   return {seconds - kEpochSeconds, static_cast<int32_t>((ticks % kTicksPerSecond) * 100)};
 }
 
@@ -32,8 +31,8 @@ FILETIME toFiletime(const std::string& path, FileTime time) {
       time.seconds > std::numeric_limits<int64_t>::max() / kTicksPerSecond - kEpochSeconds) {
     throw FileError(path + ": the time cannot be stored by the file system");
   }
-  const auto ticks =
-      static_cast<uint64_t>((time.seconds + kEpochSeconds) * kTicksPerSecond + time.nanoseconds / 100);
+  const auto ticks = static_cast<uint64_t>((time.seconds + kEpochSeconds) * kTicksPerSecond +
+                                           time.nanoseconds / 100);
   FILETIME filetime;
   filetime.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
   filetime.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
@@ -177,7 +176,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void replace(const std::string& from, const std::string& to) override {
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       fail(to);
     }
   }

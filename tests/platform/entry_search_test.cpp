@@ -99,13 +99,16 @@ TEST(EntrySearch, FolderThatCannotBeListedGivesNothing) {
   EXPECT_EQ(findEntries(file, "*"), Names{});
 }
 
-#ifndef _WIN32
 TEST(EntrySearch, EmptyFolderIsTheRoot) {
   const Names root = findEntries("", "*");
   EXPECT_FALSE(root.empty());
+#ifdef _WIN32
+  // The root of the drive of the current folder.
+  EXPECT_EQ(root, findEntries(std::filesystem::current_path().root_name().string(), "*"));
+#else
   EXPECT_EQ(root, findEntries("/", "*"));
-}
 #endif
+}
 
 }  // namespace
 }  // namespace qs

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the tests of the Windows build under Wine, in a private prefix made for this run in a
+# temporary folder and removed afterwards; the user's own prefix is never touched.
+# Usage: scripts/test_windows.sh [WINDOWS_BUILD_DIR [HOST_BUILD_DIR]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/windows}
+host=${2:-build/windows-host}
+jobs=${JOBS:-$(nproc)}
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qs-wine.XXXXXX")
+export WINEPREFIX
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installers, and no menu entries or file associations in the user's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# lstrcmpA and the code page follow the user locale: en-US, code page 1252.
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+
+stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap stop_wine EXIT
+
+start=$(date +%s)
+# One server for the whole run: each test program then starts in a fraction of a second.
+wineserver -p
+wine wineboot --init >/dev/null 2>&1
+echo "test-windows: prefix ready in $(($(date +%s) - start)) s"
+
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
+echo "test-windows: done in $(($(date +%s) - start)) s"
