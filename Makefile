@@ -6,7 +6,8 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short screenshot clean
+.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short screenshot windows test-windows \
+        clean
 
 all: build
 
@@ -48,6 +49,20 @@ fuzz:
 
 fuzz-short:
 	$(MAKE) fuzz FUZZ_SECONDS=30 FUZZ_RUNS=0
+
+# Windows: qspatch.exe and the core tests cross-built with MinGW-w64, tested under Wine.
+# The host build writes QSScripts.dat for the cross build and gives the Linux qspatch that
+# qspatch.exe is compared with.
+windows:
+	@scripts/bootstrap.sh core windows
+	cmake --preset windows-host
+	cmake --build --preset windows-host -j $(JOBS) --target make_reference_file qspatch \
+	  qs_windows_host_tests
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows
+	scripts/test_windows.sh build/windows build/windows-host
 
 clean:
 	rm -rf build

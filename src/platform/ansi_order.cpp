@@ -277,7 +277,7 @@ std::string_view untilZero(std::string_view s) {
 
 }  // namespace
 
-int ansiCompare(std::string_view a, std::string_view b) {
+int portableAnsiCompare(std::string_view a, std::string_view b) {
   a = untilZero(a);
   b = untilZero(b);
   // A common start gives both sides the same elements and specials at the same places, so
@@ -296,5 +296,11 @@ int ansiCompare(std::string_view a, std::string_view b) {
   if (int r = compareMarksThenCase(x, xEnd, y, yEnd)) return r;
   return compareSpecials(x, xEnd, y, yEnd);
 }
+
+#ifndef _WIN32
+int ansiCompare(std::string_view a, std::string_view b) {
+  return portableAnsiCompare(a, b);
+}
+#endif
 
 }  // namespace qs

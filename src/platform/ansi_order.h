@@ -6,7 +6,11 @@
 
 namespace qs {
 
-// Negative, zero or positive, as lstrcmpA(a, b).
+// Negative, zero or positive, as lstrcmpA(a, b). On Windows it is lstrcmpA itself.
 int ansiCompare(std::string_view a, std::string_view b);
+
+// The same order from tables of code page 1252, without the Windows API: ansiCompare
+// everywhere else, and on Windows what is checked against the real function.
+int portableAnsiCompare(std::string_view a, std::string_view b);
 
 }  // namespace qs

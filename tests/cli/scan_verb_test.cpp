@@ -192,7 +192,8 @@ TEST(ScanVerb, OptionsEndAtTheDoubleDash) {
 
 TEST(ScanVerb, UsesTheShippedReferenceTableByDefault) {
   // The test programs are built beside QSScripts.dat, as qspatch is.
-  ASSERT_EQ(referenceFilePath(), std::filesystem::path(QS_REFERENCE_FILE).string());
+  ASSERT_EQ(referenceFilePath(),
+            std::filesystem::path(QS_REFERENCE_FILE).make_preferred().string());
   test::TempDir dir;
   test::Book listed;
   listed.model = "m\\Text_Quarto_02.nif";
@@ -212,6 +213,9 @@ TEST(ScanVerb, UsesTheShippedReferenceTableByDefault) {
 }
 
 TEST(ScanVerb, ControlBytesInAPathStayOnTheirLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no control bytes";
+#endif
   test::TempDir dir;
   const std::string reference = dir.write("ref.dat", test::patchCaseReference());
   const std::string odd = dir.write("a\nb.esp", test::headerRecord());

@@ -85,6 +85,9 @@ TEST_F(ScanCommand, SavedGamesOnlyAreAllScanned) {
 // Each "No" row's path prunes every node that reads so exactly, a module listed twice
 // included; a path that differs only in case is another module and stays.
 TEST_F(ScanCommand, PruningMatchesThePathExactly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs two files whose names differ only in case";
+#endif
   h.dir.write("Morrowind.ini",
               "[Game Files]\r\nGameFile0=no.esp\r\nGameFile1=NO.ESP\r\nGameFile2=no.esp\r\n");
   std::filesystem::create_directories(h.dir.path() / "Data Files");

@@ -15,7 +15,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  // `name` may hold "/" between its parts; the path has the system's separators throughout.
+  std::string file(std::string_view name) const { return (path_ / name).make_preferred().string(); }
   // Writes bytes to a file in the folder and returns its path.
   std::string write(std::string_view name, std::string_view bytes) const;
 

@@ -27,8 +27,11 @@ const std::string_view kIniPlugins[3] = {"Better Bodies.esp", "Key=Value Mod.esp
 WinePrefix::WinePrefix(std::filesystem::path folder) : path_(std::move(folder)) {
   std::filesystem::create_directories(path_ / "dosdevices");
   std::filesystem::create_directories(driveC());
+#ifndef _WIN32
+  // Windows makes no symbolic links without special rights; there a test uses the folders only.
   std::filesystem::create_symlink("../drive_c", path_ / "dosdevices" / "c:");
   std::filesystem::create_symlink("/", path_ / "dosdevices" / "z:");
+#endif
 }
 
 void WinePrefix::writeSystemReg(std::string_view keys) const {

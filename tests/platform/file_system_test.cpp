@@ -1,0 +1,121 @@
+// The machine's file operations, the same checks on Linux and on Windows: what the reader and
+// the rewriter rely on of each implementation.
+
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace qs {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+
+FileSystem& files() {
+  return systemFileSystem();
+}
+
+std::string readAll(const std::string& path) {
+  const auto input = files().openRead(path);
+  std::string bytes(static_cast<size_t>(input->size()), '\0');
+  input->readAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST(FileSystem, ReadsExactlyTheBytesAskedForAndRefusesMore) {
+  TempDir dir;
+  const std::string bytes("TES3\0\x01\x02\xFF\r\n\x1A end", 15);
+  const std::string path = dir.write("a.esp", bytes);
+  const auto input = files().openRead(path);
+  EXPECT_EQ(input->size(), bytes.size());
+  char part[4];
+  input->readAt(4, part, 4);
+  EXPECT_EQ(std::string(part, 4), bytes.substr(4, 4));
+  input->readAt(0, part, 0);
+  EXPECT_THROW(input->readAt(12, part, 4), FileError);
+  EXPECT_THROW(input->readAt(bytes.size(), part, 1), FileError);
+}
+
+TEST(FileSystem, OpenFailuresNameTheFile) {
+  TempDir dir;
+  const std::string missing = dir.file("missing.esp");
+  try {
+    files().openRead(missing);
+    FAIL() << "opened a file that does not exist";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(files().openRead(dir.path().string()), FileError);
+  EXPECT_THROW(files().status(missing), FileError);
+  EXPECT_THROW(files().remove(missing), FileError);
+}
+
+TEST(FileSystem, CreateNewWritesAppendsAndPatchesInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("tempfile.tmp");
+  auto output = files().createNew(path);
+  output->write(std::string("head\0er", 7));
+  output->write("books");
+  output->writeAt(4, "XY");
+  EXPECT_EQ(output->size(), 12u);
+  output->flush();
+  output->close();
+  output->close();
+  EXPECT_EQ(readFile(path), "headXYrbooks");
+  // Never over a file that is there already, whatever it holds.
+  EXPECT_THROW(files().createNew(path), FileError);
+  EXPECT_EQ(readFile(path), "headXYrbooks");
+}
+
+TEST(FileSystem, ReplaceMovesOverAnExistingFile) {
+  TempDir dir;
+  const std::string module = dir.write("Mod.esp", "old module");
+  const std::string temp = dir.write("tempfile.tmp", "patched module");
+  const FileIdentity tempIdentity = files().status(temp).identity;
+  files().replace(temp, module);
+  EXPECT_EQ(readAll(module), "patched module");
+  EXPECT_FALSE(files().exists(temp));
+  EXPECT_EQ(files().status(module).identity, tempIdentity);
+  // A missing source changes nothing at the target.
+  EXPECT_THROW(files().replace(temp, module), FileError);
+  EXPECT_EQ(readFile(module), "patched module");
+}
+
+TEST(FileSystem, StatusTellsFilesFromFoldersAndOneFileFromAnother) {
+  TempDir dir;
+  const std::string a = dir.write("a.esp", "12345");
+  const std::string b = dir.write("b.esp", "12345");
+  const FileStatus status = files().status(a);
+  EXPECT_EQ(status.size, 5u);
+  EXPECT_FALSE(status.isDirectory);
+  EXPECT_TRUE(files().status(dir.path().string()).isDirectory);
+  EXPECT_TRUE(files().exists(a));
+  EXPECT_TRUE(files().exists(dir.path().string()));
+  EXPECT_NE(status.identity, files().status(b).identity);
+  // The same file by another spelling of its path.
+  const std::string again = (dir.path() / "." / "a.esp").string();
+  EXPECT_EQ(files().status(again).identity, status.identity);
+  files().remove(a);
+  EXPECT_FALSE(files().exists(a));
+}
+
+TEST(FileSystem, LastWriteTimeIsKeptExactly) {
+  TempDir dir;
+  const std::string path = dir.write("a.esp", "x");
+  // Whole 100 ns ticks, the finest time both systems keep; before and after 1970.
+  const FileTime times[] = {{1'061'769'600, 123'456'700}, {946'684'799, 0}, {-86'400, 500}};
+  for (const FileTime& time : times) {
+    files().setLastWrite(path, time);
+    const FileTime got = files().status(path).lastWrite;
+    EXPECT_EQ(got.seconds, time.seconds);
+    EXPECT_EQ(got.nanoseconds, time.nanoseconds);
+  }
+  EXPECT_THROW(files().setLastWrite(dir.file("missing.esp"), times[0]), FileError);
+}
+
+}  // namespace
+}  // namespace qs
