@@ -14,8 +14,11 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko installers, and no menu entries or file associations in the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# lstrcmpA and the code page follow the user locale: en-US, code page 1252.
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+# lstrcmpA and the code page follow the user locale: en-US, code page 1252 (a test checks it).
+# Characters are taken from C.UTF-8, which every Debian has: with a host locale that is not
+# installed Wine would read arguments and names from the host as ASCII.
+unset LC_ALL
+export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
 
 stop_wine() {
   wineserver -k >/dev/null 2>&1 || true
@@ -31,4 +34,7 @@ wine wineboot --init >/dev/null 2>&1
 echo "test-windows: prefix ready in $(($(date +%s) - start)) s"
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# Then, with the Windows programs done, the host side in the same prefix: the Linux registry
+# reader on what Wine wrote, and qspatch.exe against the Linux qspatch.
+"$host/bin/qs_windows_host_tests"
 echo "test-windows: done in $(($(date +%s) - start)) s"
