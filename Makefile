@@ -62,7 +62,7 @@ windows:
 	cmake --build --preset windows -j $(JOBS)
 
 test-windows: windows
-	scripts/test_windows.sh build/windows build/windows-host
+	JOBS=$(JOBS) scripts/test_windows.sh build/windows build/windows-host
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 #ifdef _WIN32
-#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -14,7 +15,10 @@ namespace {
 
 bool standardInputIsTerminal() {
 #ifdef _WIN32
-  return _isatty(0) != 0;
+  // Not _isatty: it says yes for every character device, NUL among them, and qspatch would
+  // then ask a question that nobody can answer.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 #else
   return ::isatty(0) == 1;
 #endif

@@ -15,7 +15,7 @@ constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kEpochSeconds = 11'644'473'600;
 
 [[noreturn]] void fail(const std::string& path, DWORD error = GetLastError()) {
-  throw FileError(path + ": " + win32ErrorText(error));
+  throw FileError(path, win32ErrorText(error));
 }
 
 FileTime fromFiletime(const FILETIME& filetime) {
@@ -29,7 +29,7 @@ FILETIME toFiletime(const std::string& path, FileTime time) {
   // Nanoseconds below the 100 ns tick are lost; a time before 1601 has no FILETIME.
   if (time.seconds < -kEpochSeconds ||
       time.seconds > std::numeric_limits<int64_t>::max() / kTicksPerSecond - kEpochSeconds) {
-    throw FileError(path + ": the time cannot be stored by the file system");
+    throw FileError(path, "the time cannot be stored by the file system");
   }
   const auto ticks = static_cast<uint64_t>((time.seconds + kEpochSeconds) * kTicksPerSecond +
                                            time.nanoseconds / 100);
@@ -64,7 +64,7 @@ class Win32Input final : public InputFile {
         const DWORD error = GetLastError();
         if (error != ERROR_HANDLE_EOF) fail(path_, error);
       }
-      if (got == 0) throw FileError(path_ + ": the file ends before the bytes asked for");
+      if (got == 0) throw FileError(path_, "the file ends before the bytes asked for");
       destination += got;
       offset += got;
       count -= got;
@@ -85,7 +85,7 @@ class Win32Output final : public OutputFile {
   }
   void write(std::string_view bytes) override { writeAt(size_, bytes); }
   void writeAt(uint64_t offset, std::string_view bytes) override {
-    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_ + ": the file is closed");
+    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_, "the file is closed");
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -102,7 +102,7 @@ class Win32Output final : public OutputFile {
   }
   uint64_t size() const override { return size_; }
   void flush() override {
-    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_ + ": the file is closed");
+    if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_, "the file is closed");
     if (!FlushFileBuffers(handle_)) fail(path_);
   }
   void close() override {

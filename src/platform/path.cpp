@@ -12,7 +12,9 @@ namespace qs {
 namespace {
 size_t afterLastSeparator(std::string_view path) {
 #ifdef _WIN32
-  const size_t cut = path.find_last_of("\\:");
+  // Windows takes "/" for a separator too, and no file name can hold one: a path typed as
+  // "C:/Mods/a.esp" names a.esp in C:/Mods/, never a file "Mods/a.esp" on drive C.
+  const size_t cut = path.find_last_of("\\/:");
 #else
   const size_t cut = path.find_last_of('/');
 #endif

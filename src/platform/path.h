@@ -13,7 +13,7 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// The text after the last separator (or, on Windows, a drive colon).
+// The text after the last separator (on Windows a backslash, a slash or a drive colon).
 std::string_view fileNamePart(std::string_view path);
 // The path up to and including that separator; empty when there is none.
 std::string_view folderPart(std::string_view path);

@@ -142,7 +142,11 @@ TEST(RefVerb, WithoutAFileReadsTheShippedOne) {
 TEST(IndexVerb, TheBuiltProgramPrintsWhatTheVerbPrints) {
   test::TempDir folder;
   const std::string path = folder.write("small.esp", smallModule());
-  const std::string command = "\"" + programFolder() + "qspatch\" index \"" + path + "\"";
+  std::string command = "\"" + programFolder() + "qspatch\" index \"" + path + "\"";
+#ifdef _WIN32
+  // cmd /c drops the first and the last quote of a command line that starts with one.
+  command = "\"" + command + "\"";
+#endif
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string printed;

@@ -64,7 +64,7 @@ TEST_F(PatchVerb, PatchesWhatNeedsItInThePatchListsOrderAndKeepsTheTime) {
   test::Book own;
   own.script = "mine";
   const std::string clean = dir.write("Clean.ess", test::headerRecord() + test::bookRecord(own));
-  const FileTime time{1'111'111'111, 222'333'444};
+  const FileTime time{1'111'111'111, 222'333'400};  // whole 100 ns ticks, as Windows keeps them
   systemFileSystem().setLastWrite(needy, time);
 
   const Outcome result = patch({"--ref", ref, dir.path().string()});

@@ -206,8 +206,10 @@ TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
   folder.write("tempfile.tmp", "left over from a crash");
   FileSystem& disk = systemFileSystem();
-  disk.setPermissions(path, 0604);
-  const FileTime time{1'050'000'001, 123'456'789};
+#ifndef _WIN32
+  disk.setPermissions(path, 0604);  // Windows keeps no mode bits
+#endif
+  const FileTime time{1'050'000'001, 123'456'700};  // whole 100 ns ticks, as Windows keeps them
   disk.setLastWrite(path, time);
   const FileIdentity identity = disk.status(path).identity;
 
@@ -225,7 +227,9 @@ TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
 
   const FileStatus after = disk.status(path);
   EXPECT_EQ(after.lastWrite, time);
+#ifndef _WIN32
   EXPECT_EQ(after.permissions, 0604u);
+#endif
   EXPECT_NE(after.identity, identity);
   EXPECT_NE(readFile(path), module);
   EXPECT_EQ(readFile(path + ".bak"), module);

@@ -19,8 +19,9 @@ TEST(Path, FileNameIsWhatFollowsTheLastSeparator) {
       // A drive colon ends the folder as a backslash does.
       {"C:Mod.esp", "C:", "Mod.esp"},
       {"\\Morrowind.ini", "\\", "Morrowind.ini"},
-      // Slashes are not separators here: the paths the program builds have backslashes.
-      {"a/b.esp", "", "a/b.esp"},
+      // A slash separates too, as Windows takes it, though the program joins with backslashes.
+      {"C:/Mods/a.esp", "C:/Mods/", "a.esp"},
+      {"C:\\Mods/x\\a.esp", "C:\\Mods/x\\", "a.esp"},
 #else
       {"/games/Data Files/Mod.esp", "/games/Data Files/", "Mod.esp"},
       {"C:Mod.esp", "", "C:Mod.esp"},

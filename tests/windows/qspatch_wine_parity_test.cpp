@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -52,6 +54,35 @@ class QspatchUnderWine : public testing::Test {
     EXPECT_EQ(onWindows.err, onLinux.err);
   }
 
+  // Both copies: the same names, the same bytes and the same last-write times, and no
+  // temporary file left.
+  void expectSameFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(linuxSide_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> windowsNames;
+    for (const auto& entry : std::filesystem::directory_iterator(windowsSide_)) {
+      windowsNames.push_back(entry.path().filename().string());
+    }
+    std::sort(windowsNames.begin(), windowsNames.end());
+    EXPECT_EQ(windowsNames, names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "tempfile.tmp"), 0);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(test::readFile((windowsSide_ / name).string()),
+                test::readFile((linuxSide_.path() / name).string()));
+      EXPECT_EQ(std::filesystem::last_write_time(windowsSide_ / name),
+                std::filesystem::last_write_time(linuxSide_.path() / name));
+    }
+  }
+
+  void setTimeOfBoth(const std::string& name, std::filesystem::file_time_type time) const {
+    std::filesystem::last_write_time(windowsSide_ / name, time);
+    std::filesystem::last_write_time(linuxSide_.path() / name, time);
+  }
+
   std::filesystem::path windowsSide_;
   test::TempDir linuxSide_;
 };
@@ -77,6 +108,44 @@ TEST_F(QspatchUnderWine, ScanUsesTheReferenceFileBesideTheProgram) {
   unlisted.model = "m\\Not_Listed.nif";
   writeBoth("unlisted.esp", test::headerRecord() + test::bookRecord(unlisted));
   expectAlike({"scan", "listed.esp", "unlisted.esp"});
+}
+
+TEST_F(QspatchUnderWine, PatchWritesTheSameBytesAndKeepsTheSameTimes) {
+  writeBoth("reference.dat", test::patchCaseReference());
+  // Whole 100 ns ticks: the finest time that both systems keep.
+  const auto time = std::chrono::floor<std::chrono::seconds>(
+                        std::filesystem::file_time_type::clock::now() - std::chrono::hours(9000)) +
+                    std::chrono::nanoseconds(1'234'500);
+  const std::vector<test::PatchCase> cases = test::patchCases();
+  Args args = {"patch", "--ref", "reference.dat"};
+  std::vector<const test::PatchCase*> needing;
+  for (const test::PatchCase& c : cases) {
+    writeBoth(c.name, c.module);
+    setTimeOfBoth(c.name, time);
+    args.push_back(c.name);
+    if (c.needsPatch) needing.push_back(&c);
+  }
+  ASSERT_GE(needing.size(), 2u);
+  const test::PatchCase& withBackup = *needing[0];
+  const test::PatchCase& patched = *needing[1];
+  writeBoth(withBackup.name + ".bak", "an older backup");
+  const auto onLinux = [&](const std::string& name) {
+    return test::readFile((linuxSide_.path() / name).string());
+  };
+
+  // Without a terminal to ask, a module whose backup exists is left as it is.
+  expectAlike(args);
+  expectSameFiles();
+  EXPECT_EQ(onLinux(withBackup.name), withBackup.module);
+  EXPECT_EQ(onLinux(withBackup.name + ".bak"), "an older backup");
+  EXPECT_NE(onLinux(patched.name), patched.module);
+  EXPECT_EQ(onLinux(patched.name + ".bak"), patched.module);
+  EXPECT_EQ(std::filesystem::last_write_time(linuxSide_.path() / patched.name), time);
+
+  args.insert(args.begin() + 1, "--yes");
+  expectAlike(args);
+  expectSameFiles();
+  EXPECT_EQ(onLinux(withBackup.name + ".bak"), withBackup.module);
 }
 
 TEST_F(QspatchUnderWine, IndexAndRefPrintTheSameTables) {
