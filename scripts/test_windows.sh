@@ -28,12 +28,14 @@ stop_wine() {
 trap stop_wine EXIT
 
 start=$(date +%s)
-# One server for the whole run: each test program then starts in a fraction of a second.
+# One server for the whole run, so that each test starts in a fraction of a second. Wine's own
+# services start with the boot, under this server, writing nowhere: started by a test instead,
+# they would hold its output open and ctest would wait for them.
 wineserver -p
 wine wineboot --init >/dev/null 2>&1
 echo "test-windows: prefix ready in $(($(date +%s) - start)) s"
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 # Then, with the Windows programs done, the host side in the same prefix: the Linux registry
 # reader on what Wine wrote, and qspatch.exe against the Linux qspatch.
 "$host/bin/qs_windows_host_tests"

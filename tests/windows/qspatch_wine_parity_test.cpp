@@ -34,10 +34,14 @@ class QspatchUnderWine : public testing::Test {
     if (!windowsSide_.empty()) std::filesystem::remove_all(windowsSide_);
   }
 
+  // The same file on both sides, with the same last-write time (two writes may fall on either
+  // side of a tick of the file system's clock).
   void writeBoth(const std::string& name, std::string_view bytes) const {
     for (const std::filesystem::path& side : {windowsSide_, linuxSide_.path()}) {
       test::writeFileAt(side / name, bytes);
     }
+    setTimeOfBoth(name, std::chrono::floor<std::chrono::seconds>(
+                            std::filesystem::last_write_time(linuxSide_.path() / name)));
   }
 
   // Runs both with the same arguments and expects the same outcome.

@@ -25,9 +25,16 @@ int run(std::string commandLine) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return -1;
+  // Wine on a busy machine now and then fails to start a process: two more tries.
+  for (int attempt = 0; !CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+       ++attempt) {
+    if (attempt == 2) {
+      const DWORD error = GetLastError();
+      ADD_FAILURE() << "cannot start " << commandLine << ": error " << error;
+      return -1;
+    }
+    Sleep(200);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
