@@ -113,8 +113,10 @@ std::string_view nextLine(std::string_view& rest) {
   return line;
 }
 
-// The value of one `"name"=...` line; RegistryError unless it is plain text.
+// The value of one `"name"=...` line; RegistryError unless it is text. Expandable text
+// (str(2):) is text too, read as it stands, as the Windows reader of a string value takes it.
 std::string textValue(std::string_view value, std::string_view valueName) {
+  if (value.starts_with("str(2):\"")) value.remove_prefix(7);
   if (value.starts_with('"')) {
     value.remove_prefix(1);
     if (std::optional<std::string> text = readEscaped(value, '"')) return *std::move(text);
@@ -224,11 +226,15 @@ std::optional<std::string> WineRegistry::installedPath() {
   } catch (const FileError& error) {
     throw RegistryError(std::string("cannot read the registry: ") + error.what());
   }
-  std::optional<std::string> value = readRegistryText(
-      bytes, "Software\\Wow6432Node\\Bethesda Softworks\\Morrowind", "Installed Path");
-  if (!value) {
-    value = readRegistryText(bytes, "Software\\Bethesda Softworks\\Morrowind", "Installed Path");
-  }
+  // The game is 32-bit: a 64-bit prefix keeps its key under Wow6432Node, a 32-bit one
+  // under Software itself, as the 32-bit view of the Windows registry sees them.
+  constexpr std::string_view kWow = "Software\\Wow6432Node\\Bethesda Softworks\\Morrowind";
+  constexpr std::string_view kPlain = "Software\\Bethesda Softworks\\Morrowind";
+  const bool win64 = bytes.find("\n#arch=win64") != std::string::npos;
+  const bool win32 = bytes.find("\n#arch=win32") != std::string::npos;
+  std::optional<std::string> value;
+  if (!win32) value = readRegistryText(bytes, kWow, "Installed Path");
+  if (!value && !win64) value = readRegistryText(bytes, kPlain, "Installed Path");
   if (!value || value->empty()) return value;
   return resolvePathCase(hostPathOf(prefix_, *value));
 }

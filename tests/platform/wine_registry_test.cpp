@@ -76,7 +76,9 @@ TEST(RegistryText, MissingKeyIsNothing) {
 }
 
 TEST(RegistryText, ValueThatIsNotTextIsAnError) {
-  for (const std::string_view name : {"Language", "Binary", "Expanded", "Broken"}) {
+  // Expandable text is text, read as it stands.
+  EXPECT_EQ(readRegistryText(kSystemReg, kGameKey, "Expanded"), "%ProgramFiles%\\Morrowind");
+  for (const std::string_view name : {"Language", "Binary", "Broken"}) {
     EXPECT_THROW(readRegistryText(kSystemReg, kGameKey, name), RegistryError) << name;
   }
 }
@@ -148,18 +150,30 @@ TEST_F(WineRegistryPrefix, InstallFolderIsTheHostFolderFoundWithoutCase) {
   EXPECT_EQ(WineRegistry(prefix.path().string()).installedPath(), game.string() + "/");
 }
 
-TEST_F(WineRegistryPrefix, ThirtyTwoBitViewComesFirstThenThePlainKey) {
-  prefix.writeSystemReg(
+TEST_F(WineRegistryPrefix, ReadsTheKeyThatTheThirtyTwoBitViewSees) {
+  const std::string plain =
       "[Software\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
-      "\"Installed Path\"=\"C:\\\\Plain\"\n" +
-      test::WinePrefix::gameKey("C:\\\\Wow"));
+      "\"Installed Path\"=\"C:\\\\Plain\"\n";
+  struct Case {
+    std::string keys;
+    std::string arch;
+    std::optional<std::string> expected;
+  };
+  const std::string driveC = prefix.driveC().string();
+  const Case cases[] = {
+      {plain + test::WinePrefix::gameKey("C:\\\\Wow"), "win64", driveC + "/Wow"},
+      // A 64-bit prefix's plain key is the 64-bit view: the 32-bit game's reader misses it.
+      {plain, "win64", std::nullopt},
+      // A 32-bit prefix has no Wow6432Node: its plain key is the one.
+      {plain + test::WinePrefix::gameKey("C:\\\\Wow"), "win32", driveC + "/Plain"},
+      // No arch line: take what there is, the 32-bit place first.
+      {plain, "", driveC + "/Plain"},
+  };
   WineRegistry registry(prefix.path().string());
-  EXPECT_EQ(registry.installedPath(), prefix.driveC().string() + "/Wow");
-
-  prefix.writeSystemReg(
-      "[Software\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
-      "\"Installed Path\"=\"C:\\\\Plain\"\n");
-  EXPECT_EQ(registry.installedPath(), prefix.driveC().string() + "/Plain");
+  for (const Case& c : cases) {
+    prefix.writeSystemReg(c.keys, c.arch);
+    EXPECT_EQ(registry.installedPath(), c.expected) << c.arch << "\n" << c.keys;
+  }
 }
 
 TEST_F(WineRegistryPrefix, KeyValueAndTypeFailuresAsTheCallersExpect) {

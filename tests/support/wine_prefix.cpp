@@ -34,12 +34,14 @@ WinePrefix::WinePrefix(std::filesystem::path folder) : path_(std::move(folder)) 
 #endif
 }
 
-void WinePrefix::writeSystemReg(std::string_view keys) const {
+void WinePrefix::writeSystemReg(std::string_view keys, std::string_view arch) const {
   std::string text =
       "WINE REGISTRY Version 2\n"
       ";; All keys relative to \\\\Machine\n"
       "\n"
-      "#arch=win64\n"
+      "#arch=" +
+      std::string(arch) +
+      "\n"
       "\n"
       "[Software\\\\Classes\\\\.esp] 1700000000\n"
       "#time=1da0b8a5d1c2e00\n"

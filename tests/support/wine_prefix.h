@@ -23,7 +23,7 @@ class WinePrefix {
 
   // system.reg holding `keys` (key lines and their values, as Wine writes them) after
   // Wine's header.
-  void writeSystemReg(std::string_view keys) const;
+  void writeSystemReg(std::string_view keys, std::string_view arch = "win64") const;
   // The game's key in the 32-bit view with "Installed Path" set to `escapedValue`, written
   // as it stands between the quotes (backslashes already doubled).
   static std::string gameKey(std::string_view escapedValue);
