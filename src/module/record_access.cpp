@@ -4,10 +4,6 @@ namespace qs {
 
 namespace {
 
-inline char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 struct Found {
   bool found = false;
   int64_t offset = 0;
@@ -43,14 +39,6 @@ Found search(ReadStream& stream, int64_t start, int64_t bound, std::string_view 
 }
 
 }  // namespace
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view GetWord(ReadStream& stream) {
   return stream.read(4);

@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "module/read_stream.h"
+#include "platform/ascii.h"
 
 namespace qs {
-
-// Tags read from files compare after lower-casing A-Z only, as whole strings.
-bool sameText(std::string_view a, std::string_view b);
 
 // A length field: b0 + 256*b1 + 65536*b2 of four little-endian bytes; b3 has no effect.
 inline int32_t lengthField(std::string_view fourBytes) {

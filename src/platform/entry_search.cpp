@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace qs {
 
 namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 // Length of the character at the start of `text`: a whole UTF-8 sequence, else one byte.
 size_t characterLength(std::string_view text) {
@@ -48,8 +46,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
       ++p;
       continue;
     }
-    if (p < pattern.size() && lowerAscii(static_cast<unsigned char>(pattern[p])) ==
-                                  lowerAscii(static_cast<unsigned char>(name[n]))) {
+    if (p < pattern.size() && lowerAscii(pattern[p]) == lowerAscii(name[n])) {
       ++n;
       ++p;
       continue;
@@ -66,8 +63,8 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
 bool entryNameLess(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    const unsigned char x = lowerAscii(static_cast<unsigned char>(a[i]));
-    const unsigned char y = lowerAscii(static_cast<unsigned char>(b[i]));
+    const auto x = static_cast<unsigned char>(lowerAscii(a[i]));
+    const auto y = static_cast<unsigned char>(lowerAscii(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

@@ -1,4 +1,5 @@
 #include "platform/path_case.h"
+#include "platform/ascii.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -27,25 +28,13 @@ bool existsAsWritten(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> entryMatching(const std::string& folder, std::string_view part) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
   std::optional<std::string> best;
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     std::string name = entries->path().filename().string();
-    if (equalNoCase(name, part) && (!best || name < *best)) best = std::move(name);
+    if (sameText(name, part) && (!best || name < *best)) best = std::move(name);
   }
   return best;
 }

@@ -1,4 +1,5 @@
 #include "platform/settings_section.h"
+#include "platform/ascii.h"
 
 namespace qs {
 
@@ -11,18 +12,6 @@ std::string_view trimBlanks(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // Text up to the next line break; CR LF, LF and a lone CR all end a line.
@@ -60,7 +49,7 @@ std::vector<std::string> readSettingsSection(std::string_view fileBytes, std::st
       // Only the first section of the name counts; a later one of the same name adds nothing.
       if (found) break;
       const std::string_view name = line.substr(1, line.find(']') - 1);
-      inSection = equalNoCase(trimBlanks(name), wanted);
+      inSection = sameText(trimBlanks(name), wanted);
       found = inSection;
       continue;
     }

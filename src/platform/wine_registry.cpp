@@ -1,4 +1,5 @@
 #include "platform/wine_registry.h"
+#include "platform/ascii.h"
 
 #include <array>
 #include <filesystem>
@@ -10,18 +11,6 @@
 namespace qs {
 
 namespace {
-
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 void appendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
@@ -141,7 +130,7 @@ std::optional<std::string> readRegistryText(std::string_view systemReg, std::str
       if (keyFound) break;
       line.remove_prefix(1);
       const std::optional<std::string> name = readEscaped(line, ']');
-      inKey = name && equalNoCase(*name, keyPath);
+      inKey = name && sameText(*name, keyPath);
       keyFound = inKey;
       continue;
     }
@@ -154,7 +143,7 @@ std::optional<std::string> readRegistryText(std::string_view systemReg, std::str
       line.remove_prefix(1);
       name = readEscaped(line, '"');
     }
-    if (!name || !line.starts_with('=') || !equalNoCase(*name, valueName)) continue;
+    if (!name || !line.starts_with('=') || !sameText(*name, valueName)) continue;
     line.remove_prefix(1);
     return textValue(line, valueName);
   }
