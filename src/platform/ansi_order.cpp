@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qs {
 namespace {
@@ -10,28 +11,34 @@ namespace {
 // Each byte of code page 1252 stands for up to three collation elements. Comparison goes by
 // levels: the primary weights of all elements (symbols < digits < letters, case and accents
 // folded), then their accent marks, then their case, and last the "special" characters
-// (hyphen, apostrophe, dashes) that word sort leaves out of the other levels.
+// (control bytes, hyphen, apostrophe, dashes) that word sort leaves out of the other levels.
 
+// Only marks on the same base letter are ever compared, so their order matters per letter.
 enum Mark : std::uint8_t {
   kNoMark,
+  kOrdinal,
   kAcute,
   kGrave,
   kCircumflex,
-  kCaron,
-  kRing,
   kDiaeresis,
   kTilde,
-  kCedilla,
+  kRing,
   kStroke,
+  kCaron,
+  kCedilla,
   kHook,
-  kSuperscript,
-  kFraction,
+};
+
+enum LetterCase : std::uint8_t {
+  kLower,  // lower case sorts first on a tie of everything else
+  kUpper,
+  kSuperscript,  // the digit's variant sorts after the digit at this level, not among accents
 };
 
 struct Element {
   std::uint16_t primary = 0;
   std::uint8_t mark = kNoMark;
-  std::uint8_t upper = 0;  // lower case sorts first on a tie of everything else
+  std::uint8_t letterCase = kLower;
 };
 
 struct Entry {
@@ -44,22 +51,35 @@ using Table = std::array<Entry, 256>;
 
 // Symbols in primary order; everything here sorts before the digits.
 constexpr std::string_view kSymbolOrder =
-    "\x09\x0A\x0B\x0C\x0D\x20\xA0"                  // blanks
-    "!\"#$%&()*,./:;?@[\\]^_`{|}~"                  // ASCII punctuation
-    "\xA8\xAF\xB4\xB8\x88\x98"                      // spacing accents
-    "\x91\x92\x82\x93\x94\x84\x8B\x9B\xAB\xBB"      // quotation marks
-    "\xA1\xBF\xA7\xB6\xB7\x95\x85\x86\x87\x89\xA6"  // other punctuation
-    "\xA2\xA3\xA4\xA5\x80"                          // currency
-    "+\xB1<=>\xAC\xD7\xF7"                          // mathematical
-    "\xA9\xAE\xB0\x99";                             // other symbols
+    "\x20\xA0\x09\x0A\x0B\x0C\x0D"                          // blanks
+    "!\"#$%&()*,./:;?@[\\]^_`{|}~"                          // ASCII punctuation
+    "\xA1\xA6\xA8\xAF\xB4\xB8\xBF\x98"                      // more punctuation, spacing accents
+    "\x91\x92\x82\x93\x94\x84\x8B\x9B"                      // quotation marks
+    "\xA2\xA3\xA4\xA5\x80"                                  // currency
+    "+<=>\xB1\xAB\xBB\xD7\xF7"                              // mathematical, and the guillemets
+    "\xA7\xA9\xAC\xAE\xB0\xB5\xB6\xB7\x85\x86\x87\x95\x89"  // other symbols
+    "\x81";  // the bytes unused in code page 1252 share the last one
+
+// The unused bytes tell themselves apart only after the primary weights.
+constexpr std::string_view kUnused = "\x81\x8D\x8F\x90\x9D";
+
+// Vulgar fractions sort as digits of their own between 0 and 1.
+constexpr std::string_view kDigitOrder =
+    "0\xBC\xBD\xBE"
+    "123456789";
 
 // Word sort keeps these out of the first three levels; they decide only a full tie.
-constexpr std::string_view kSpecialOrder = "'-\x96\x97";
+constexpr std::string_view kSpecialOrder =
+    "\x01\x02\x03\x04\x05\x06\x07\x08\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B"
+    "\x1C\x1D\x1E\x1F\x7F'-\x96\x97";
 
 constexpr std::uint16_t kDigitBase = 0x100;
 constexpr std::uint16_t kLetterBase = 0x200;
-constexpr std::uint16_t kThorn = kLetterBase + 26;  // after z
-constexpr std::uint16_t kGreekMu = kThorn + 1;      // Greek after Latin
+// Letters two apart, leaving room for the trade mark sign, which sorts between t and u.
+constexpr std::uint16_t letterPrimary(int index) {
+  return static_cast<std::uint16_t>(kLetterBase + 2 * index);
+}
+constexpr std::uint16_t kTradeMark = letterPrimary('t' - 'a') + 1;
 
 struct Variant {
   unsigned char byte;
@@ -69,42 +89,34 @@ struct Variant {
 
 // Letters that sort with a base letter, told apart by their mark.
 constexpr Variant kVariants[] = {
-    {0x83, 'f', kHook},        {0x8A, 'S', kCaron},       {0x8E, 'Z', kCaron},
-    {0x9A, 's', kCaron},       {0x9E, 'z', kCaron},       {0x9F, 'Y', kDiaeresis},
-    {0xAA, 'a', kSuperscript}, {0xBA, 'o', kSuperscript}, {0xC0, 'A', kGrave},
-    {0xC1, 'A', kAcute},       {0xC2, 'A', kCircumflex},  {0xC3, 'A', kTilde},
-    {0xC4, 'A', kDiaeresis},   {0xC5, 'A', kRing},        {0xC7, 'C', kCedilla},
-    {0xC8, 'E', kGrave},       {0xC9, 'E', kAcute},       {0xCA, 'E', kCircumflex},
-    {0xCB, 'E', kDiaeresis},   {0xCC, 'I', kGrave},       {0xCD, 'I', kAcute},
-    {0xCE, 'I', kCircumflex},  {0xCF, 'I', kDiaeresis},   {0xD0, 'D', kStroke},
-    {0xD1, 'N', kTilde},       {0xD2, 'O', kGrave},       {0xD3, 'O', kAcute},
-    {0xD4, 'O', kCircumflex},  {0xD5, 'O', kTilde},       {0xD6, 'O', kDiaeresis},
-    {0xD8, 'O', kStroke},      {0xD9, 'U', kGrave},       {0xDA, 'U', kAcute},
-    {0xDB, 'U', kCircumflex},  {0xDC, 'U', kDiaeresis},   {0xDD, 'Y', kAcute},
-    {0xE0, 'a', kGrave},       {0xE1, 'a', kAcute},       {0xE2, 'a', kCircumflex},
-    {0xE3, 'a', kTilde},       {0xE4, 'a', kDiaeresis},   {0xE5, 'a', kRing},
-    {0xE7, 'c', kCedilla},     {0xE8, 'e', kGrave},       {0xE9, 'e', kAcute},
-    {0xEA, 'e', kCircumflex},  {0xEB, 'e', kDiaeresis},   {0xEC, 'i', kGrave},
-    {0xED, 'i', kAcute},       {0xEE, 'i', kCircumflex},  {0xEF, 'i', kDiaeresis},
-    {0xF0, 'd', kStroke},      {0xF1, 'n', kTilde},       {0xF2, 'o', kGrave},
-    {0xF3, 'o', kAcute},       {0xF4, 'o', kCircumflex},  {0xF5, 'o', kTilde},
-    {0xF6, 'o', kDiaeresis},   {0xF8, 'o', kStroke},      {0xF9, 'u', kGrave},
-    {0xFA, 'u', kAcute},       {0xFB, 'u', kCircumflex},  {0xFC, 'u', kDiaeresis},
-    {0xFD, 'y', kAcute},       {0xFF, 'y', kDiaeresis},   {0xB2, '2', kSuperscript},
-    {0xB3, '3', kSuperscript}, {0xB9, '1', kSuperscript},
+    {0x83, 'f', kHook},       {0x8A, 'S', kCaron},      {0x8E, 'Z', kCaron},
+    {0x9A, 's', kCaron},      {0x9E, 'z', kCaron},      {0x9F, 'Y', kDiaeresis},
+    {0xAA, 'a', kOrdinal},    {0xBA, 'o', kOrdinal},    {0xC0, 'A', kGrave},
+    {0xC1, 'A', kAcute},      {0xC2, 'A', kCircumflex}, {0xC3, 'A', kTilde},
+    {0xC4, 'A', kDiaeresis},  {0xC5, 'A', kRing},       {0xC7, 'C', kCedilla},
+    {0xC8, 'E', kGrave},      {0xC9, 'E', kAcute},      {0xCA, 'E', kCircumflex},
+    {0xCB, 'E', kDiaeresis},  {0xCC, 'I', kGrave},      {0xCD, 'I', kAcute},
+    {0xCE, 'I', kCircumflex}, {0xCF, 'I', kDiaeresis},  {0xD0, 'D', kStroke},
+    {0xD1, 'N', kTilde},      {0xD2, 'O', kGrave},      {0xD3, 'O', kAcute},
+    {0xD4, 'O', kCircumflex}, {0xD5, 'O', kTilde},      {0xD6, 'O', kDiaeresis},
+    {0xD8, 'O', kStroke},     {0xD9, 'U', kGrave},      {0xDA, 'U', kAcute},
+    {0xDB, 'U', kCircumflex}, {0xDC, 'U', kDiaeresis},  {0xDD, 'Y', kAcute},
+    {0xE0, 'a', kGrave},      {0xE1, 'a', kAcute},      {0xE2, 'a', kCircumflex},
+    {0xE3, 'a', kTilde},      {0xE4, 'a', kDiaeresis},  {0xE5, 'a', kRing},
+    {0xE7, 'c', kCedilla},    {0xE8, 'e', kGrave},      {0xE9, 'e', kAcute},
+    {0xEA, 'e', kCircumflex}, {0xEB, 'e', kDiaeresis},  {0xEC, 'i', kGrave},
+    {0xED, 'i', kAcute},      {0xEE, 'i', kCircumflex}, {0xEF, 'i', kDiaeresis},
+    {0xF0, 'd', kStroke},     {0xF1, 'n', kTilde},      {0xF2, 'o', kGrave},
+    {0xF3, 'o', kAcute},      {0xF4, 'o', kCircumflex}, {0xF5, 'o', kTilde},
+    {0xF6, 'o', kDiaeresis},  {0xF8, 'o', kStroke},     {0xF9, 'u', kGrave},
+    {0xFA, 'u', kAcute},      {0xFB, 'u', kCircumflex}, {0xFC, 'u', kDiaeresis},
+    {0xFD, 'y', kAcute},      {0xFF, 'y', kDiaeresis},
 };
 
-struct Expansion {
-  unsigned char byte;
-  std::string_view text;  // sorts as these characters
-  Mark mark;              // on the first of them
-};
-
-// Ligatures sort as their letters and fractions as digit, slash, digit.
-constexpr Expansion kExpansions[] = {
-    {0x8C, "OE", kNoMark},    {0x9C, "oe", kNoMark},    {0xC6, "AE", kNoMark},
-    {0xE6, "ae", kNoMark},    {0xDF, "ss", kNoMark},    {0xBC, "1/4", kFraction},
-    {0xBD, "1/2", kFraction}, {0xBE, "3/4", kFraction},
+// Ligatures, and thorn, sort as their letters.
+constexpr std::pair<unsigned char, std::string_view> kExpansions[] = {
+    {0x8C, "OE"}, {0x9C, "oe"}, {0xC6, "AE"}, {0xE6, "ae"},
+    {0xDF, "ss"}, {0xDE, "TH"}, {0xFE, "th"},
 };
 
 constexpr bool isUpper(char c) {
@@ -113,36 +125,48 @@ constexpr bool isUpper(char c) {
 
 constexpr Element plainElement(char c) {
   const auto u = static_cast<unsigned char>(c);
-  if (u >= '0' && u <= '9') return {static_cast<std::uint16_t>(kDigitBase + (u - '0')), 0, 0};
-  if (u >= 'a' && u <= 'z') return {static_cast<std::uint16_t>(kLetterBase + (u - 'a')), 0, 0};
-  if (isUpper(c)) return {static_cast<std::uint16_t>(kLetterBase + (u - 'A')), 0, 1};
-  return {static_cast<std::uint16_t>(1 + kSymbolOrder.find(c)), 0, 0};
+  if (u >= 'a' && u <= 'z') return {letterPrimary(u - 'a'), kNoMark, kLower};
+  if (isUpper(c)) return {letterPrimary(u - 'A'), kNoMark, kUpper};
+  if (const std::size_t digit = kDigitOrder.find(c); digit != std::string_view::npos) {
+    return {static_cast<std::uint16_t>(kDigitBase + digit), kNoMark, kLower};
+  }
+  return {static_cast<std::uint16_t>(1 + kSymbolOrder.find(c)), kNoMark, kLower};
+}
+
+constexpr Entry single(Element e) {
+  return {1, 0, {e}};
 }
 
 constexpr Table buildTable() {
-  Table table{};  // control characters and the soft hyphen stay ignored
-  for (std::size_t i = 0; i < kSymbolOrder.size(); ++i) {
-    table[static_cast<unsigned char>(kSymbolOrder[i])] = {1, 0, {plainElement(kSymbolOrder[i])}};
-  }
-  for (int c = '0'; c <= '9'; ++c) table[c] = {1, 0, {plainElement(static_cast<char>(c))}};
+  Table table{};  // the zero byte and the soft hyphen stay ignored
+  for (const char c : kSymbolOrder) table[static_cast<unsigned char>(c)] = single(plainElement(c));
+  for (const char c : kDigitOrder) table[static_cast<unsigned char>(c)] = single(plainElement(c));
   for (int c = 'a'; c <= 'z'; ++c) {
-    table[c] = {1, 0, {plainElement(static_cast<char>(c))}};
-    table[c - 'a' + 'A'] = {1, 0, {plainElement(static_cast<char>(c - 'a' + 'A'))}};
+    table[c] = single(plainElement(static_cast<char>(c)));
+    table[c - 'a' + 'A'] = single(plainElement(static_cast<char>(c - 'a' + 'A')));
+  }
+  table[0x88] = table['^'];  // the modifier circumflex is the caret in every level
+  for (std::size_t i = 0; i < kUnused.size(); ++i) {
+    Element e = plainElement('\x81');
+    e.mark = static_cast<std::uint8_t>(i);
+    table[static_cast<unsigned char>(kUnused[i])] = single(e);
   }
   for (const Variant& v : kVariants) {
     Element e = plainElement(v.base);
     e.mark = v.mark;
-    table[v.byte] = {1, 0, {e}};
+    table[v.byte] = single(e);
   }
-  for (const Expansion& x : kExpansions) {
-    Entry entry{static_cast<std::uint8_t>(x.text.size()), 0, {}};
-    for (std::size_t i = 0; i < x.text.size(); ++i) entry.elements[i] = plainElement(x.text[i]);
-    entry.elements[0].mark = x.mark;
-    table[x.byte] = entry;
+  for (const auto& [byte, text] : kExpansions) {
+    Entry entry{static_cast<std::uint8_t>(text.size()), 0, {}};
+    for (std::size_t i = 0; i < text.size(); ++i) entry.elements[i] = plainElement(text[i]);
+    table[byte] = entry;
   }
-  table[0xDE] = {1, 0, {Element{kThorn, 0, 1}}};
-  table[0xFE] = {1, 0, {Element{kThorn, 0, 0}}};
-  table[0xB5] = {1, 0, {Element{kGreekMu, 0, 0}}};
+  for (const auto& [byte, digit] : {std::pair{0xB9, '1'}, {0xB2, '2'}, {0xB3, '3'}}) {
+    Element e = plainElement(digit);
+    e.letterCase = kSuperscript;
+    table[byte] = single(e);
+  }
+  table[0x99] = single({kTradeMark, kNoMark, kLower});
   for (std::size_t i = 0; i < kSpecialOrder.size(); ++i) {
     table[static_cast<unsigned char>(kSpecialOrder[i])] = {0, static_cast<std::uint8_t>(i + 1), {}};
   }
@@ -151,15 +175,13 @@ constexpr Table buildTable() {
 
 constexpr Table kTable = buildTable();
 
-constexpr bool everyPrintableHasAPlace() {
-  for (int b = 0x20; b < 0x100; ++b) {
-    const bool unused =
-        b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D || b == 0xAD;
-    if (!unused && kTable[b].count == 0 && kTable[b].special == 0) return false;
+constexpr bool everyByteHasAPlace() {
+  for (int b = 1; b < 0x100; ++b) {
+    if (b != 0xAD && kTable[b].count == 0 && kTable[b].special == 0) return false;
   }
   return true;
 }
-static_assert(everyPrintableHasAPlace(), "a printable character of code page 1252 has no weight");
+static_assert(everyByteHasAPlace(), "a byte other than the soft hyphen has no weight");
 
 // Walks the elements of a text that carry a primary weight.
 class Elements {
@@ -246,7 +268,7 @@ int compareMarksThenCase(const unsigned char* a, const unsigned char* aEnd, cons
     const Element* y = ys.next();
     if (x == nullptr || y == nullptr) return byCase;
     if (x->mark != y->mark) return x->mark < y->mark ? -1 : 1;
-    if (byCase == 0) byCase = sign(x->upper - y->upper);
+    if (byCase == 0) byCase = sign(x->letterCase - y->letterCase);
   }
 }
 

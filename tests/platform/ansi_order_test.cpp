@@ -121,6 +121,47 @@ TEST(AnsiOrder, NamedRulesOfWordSort) {
   }
 }
 
+// Answers of the real lstrcmpA on the bytes outside letters, digits and common punctuation.
+TEST(AnsiOrder, RarerBytesAsTheRealFunctionOrdersThem) {
+  const Case cases[] = {
+      {"mn", "m\x01n", -1},  // control bytes are specials, below the apostrophe
+      {"\x01m", "m\x01", 1},
+      {"\x7F", "'", -1},
+      {"\x01", "\x02", -1},
+      {"\x1Fm", "-m", -1},
+      {" n", "\xA0m", -1},  // the no-break space and the line breaks are blanks after space
+      {"\xA0n", "\x09m", -1},
+      {"\x09n", "\x0Am", -1},
+      {"\x0D", "!", -1},
+      {"^", "\x88", 0},
+      {"~", "\xA1", -1},
+      {"\xB1", "\xAB", -1},
+      {"\xB0", "\xB5", -1},
+      {"\x89", "\x81", -1},  // the unused bytes: one weight after the symbols, then told apart
+      {"\x81", "0", -1},
+      {"\x81\xF3", "\x8Do", -1},
+      {"\x8Fn", "\x90m", 1},
+      {"0\xFF", "\xBC", -1},  // fractions are digits between 0 and 1
+      {"\xBE", "1", -1},
+      {"\xBC\xBC", "\xBD", -1},
+      {"1\xF3", "\xB9o", 1},  // superscripts differ from their digit by case, not by mark
+      {"1O", "\xB9o", -1},
+      {"\xAA", "A", 1},  // the ordinals come before the acute accent
+      {"\xAA", "\xE1", -1},
+      {"\xE3", "\xE5", -1},  // ring after tilde
+      {"\xC5", "\xE4", 1},
+      {"\xFE", "th", 0},  // thorn is t and h
+      {"\xDE", "TH", 0},
+      {"\xDE", "Th", 1},
+      {"tzzz", "\x99", -1},  // the trade mark sign between t and u
+      {"\x99", "u", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sign(ansiCompare(c.a, c.b)), c.expected) << escape(c.a) << " vs " << escape(c.b);
+    EXPECT_EQ(sign(ansiCompare(c.b, c.a)), -c.expected) << escape(c.b) << " vs " << escape(c.a);
+  }
+}
+
 TEST(AnsiOrder, ZeroByteEndsTheText) {
   using namespace std::string_view_literals;
   EXPECT_EQ(ansiCompare("abc\0x"sv, "abc"), 0);

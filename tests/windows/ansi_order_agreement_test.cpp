@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -52,33 +53,22 @@ class Agreement {
   int disagreements_ = 0;
 };
 
-// Bytes where the two orders still part: control bytes, the bytes that code page 1252 leaves
-// unused, and a number of symbols and letters. Texts holding any of them are left out here,
-// so that everything else is held to the real order.
-constexpr std::string_view kNotYetAgreed =
-    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15"
-    "\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F\x81\x85\x86\x87\x88\x89\x8D\x8F\x90\x95"
-    "\x99\x9D\xA0\xA1\xA6\xA7\xAA\xAB\xAC\xB1\xB5\xB6\xB7\xBA\xBB\xBC\xBD\xBE\xBF\xC5\xDE"
-    "\xE5\xFE";
-
-std::string agreedBytes() {
+// Every byte but the zero that ends the text.
+std::string allBytes() {
   std::string bytes;
-  for (int b = 1; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    if (kNotYetAgreed.find(c) == std::string_view::npos) bytes.push_back(c);
-  }
+  for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
   return bytes;
 }
 
 TEST(AnsiOrderAgreement, EveryPairOfSingleBytes) {
   Agreement agreement;
-  for (const char x : agreedBytes()) {
-    for (const char y : agreedBytes()) agreement.check(std::string(1, x), std::string(1, y));
+  for (const char x : allBytes()) {
+    for (const char y : allBytes()) agreement.check(std::string(1, x), std::string(1, y));
   }
 }
 
 TEST(AnsiOrderAgreement, GeneratedTexts) {
-  const std::string alphabet = agreedBytes();
+  const std::string alphabet = allBytes();
   std::mt19937 random(20240601);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(0, 6);
@@ -89,9 +79,21 @@ TEST(AnsiOrderAgreement, GeneratedTexts) {
   };
   // Small alphabets too, of the characters word sort treats apart (case, marks, the hyphen
   // and apostrophe it skips at first), where ties and the later levels decide.
-  const std::string tight = "aAeE\xE9\xC9\xEB -'.1";
-  std::uniform_int_distribution<size_t> pickTight(0, tight.size() - 1);
-  const auto tightText = [&] {
+  // Also control bytes (specials below the apostrophe), superscripts (told apart by case),
+  // fractions, thorn and the trade mark sign, ring and tilde, the unused bytes.
+  const std::string tights[] = {
+      "aAeE\xE9\xC9\xEB -'.1",
+      "aA\xAA\xE1\xE3\xE5\xC5 -\x01\x7F\t",
+      "1\xB9\xBC\xBD\xBE"
+      "2\xB2\xE9"
+      "e\x1F'",
+      "tT\xFE\xDE\x99hHu\x02-",
+      "^\x88\x81\x8D\x8F\x90\x9D\xE9"
+      "eE\x03",
+      "oO\xBA\xF3\x9C\xA0 \t\r\n\x85\x95",
+  };
+  const auto tightText = [&](const std::string& tight) {
+    std::uniform_int_distribution<size_t> pickTight(0, tight.size() - 1);
     std::string t;
     for (int n = length(random); n > 0; --n) t.push_back(tight[pickTight(random)]);
     return t;
@@ -101,8 +103,10 @@ TEST(AnsiOrderAgreement, GeneratedTexts) {
     const std::string a = text();
     // Half of the pairs share a start.
     agreement.check(a, i % 2 == 0 ? text() : a.substr(0, a.size() / 2) + text());
-    const std::string c = tightText();
-    agreement.check(c, i % 2 == 0 ? tightText() : c.substr(0, c.size() / 2) + tightText());
+    const std::string& tight = tights[i % std::size(tights)];
+    const std::string c = tightText(tight);
+    agreement.check(c,
+                    i % 2 == 0 ? tightText(tight) : c.substr(0, c.size() / 2) + tightText(tight));
   }
 }
 
