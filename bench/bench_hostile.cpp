@@ -102,7 +102,7 @@ struct Measured {
   double ms = 0;
   double peakMiB = 0;  // resident growth while the tables are held, the mapped file included
   uint64_t records = 0;
-  bool walkFailed = false;
+  bool readToEnd = false;
 };
 
 Measured indexOnce(const std::string& path) {
@@ -121,7 +121,7 @@ Measured indexOnce(const std::string& path) {
     const uint64_t peak = peakResidentBytes();
     measured.peakMiB = static_cast<double>(peak > base ? peak - base : 0) / kMiB;
     measured.records = index.lvsource.size() + index.lvdata.size();
-    measured.walkFailed = index.walkFailed;
+    measured.readToEnd = index.readToEnd();
   }
   measured.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   ::malloc_trim(0);  // every run starts from the same memory, whatever the one before held
@@ -178,7 +178,7 @@ int run(int argc, char** argv) {
       std::printf("%-38s %8.1f %10llu %9.1f %10.2f %9.1f %9.2f%s\n",
                   scale == 0 ? kind.name : "  four times as large", mib,
                   static_cast<unsigned long long>(m.records), m.ms, m.ms / mib, m.peakMiB,
-                  m.peakMiB / mib, m.walkFailed ? "  (walk ended on the cut record)" : "");
+                  m.peakMiB / mib, m.readToEnd ? "" : "  (not read to its end)");
     }
     worst = std::max(worst, times[1] / times[0] / 4);
   }

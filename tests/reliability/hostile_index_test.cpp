@@ -9,6 +9,7 @@
 #include "module/record_access.h"
 #include "module/reference_file.h"
 #include "support/module_writer.h"
+#include "support/reference_walk.h"
 
 namespace qs {
 namespace {
@@ -139,6 +140,10 @@ TEST_P(HostileModule, IndexesWithTheWalksAnswer) {
   EXPECT_EQ(index.fileSize, static_cast<int64_t>(c.bytes.size()));
   EXPECT_EQ(index.readToEnd(), index.walkEnd == index.fileSize && !c.walkFailed);
   EXPECT_EQ(result.lvdisplay.rowCount(), c.bookRows);
+  ReadStream plain = ReadStream::fromBytes(c.bytes);
+  test::WalkText expected = test::referenceWalk(plain);
+  expected.positions.clear();
+  EXPECT_EQ(test::walkText(index, result.lvdisplay), expected) << test::describeModule(c.bytes);
 
   // Every row before the last is whole; the header always is.
   ASSERT_FALSE(index.lvsource.empty());
