@@ -25,9 +25,20 @@ class ReportList {
   bool visible() const { return visible_; }
   void setVisible(bool visible);
 
+  // The leading primary weights of a first cell (platform/ansi_order.h), by which a sorted
+  // list orders most rows before it needs ansiCompare.
+  struct SortLead {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    friend bool operator==(const SortLead&, const SortLead&) = default;
+  };
+  static SortLead sortLeadOf(std::string_view text);
+
   void clear();
   // Cells are views; the bytes behind them must outlive the rows (see keep/own).
   void addRow(std::span<const std::string_view> cells);
+  // The same with the first cell's lead made by the caller, who has its text in the cache.
+  void addRow(std::span<const std::string_view> cells, SortLead lead);
   void addRow(std::initializer_list<std::string_view> cells) {
     addRow(std::span<const std::string_view>(cells.begin(), cells.size()));
   }
@@ -48,6 +59,7 @@ class ReportList {
  private:
   void settle() const;
   std::string_view keyOf(uint32_t id) const;
+  bool comesBefore(uint32_t a, uint32_t b) const;
   size_t arrival(size_t row) const;
 
   std::vector<std::string> captions_;
@@ -55,6 +67,7 @@ class ReportList {
   bool visible_ = true;
   std::vector<std::string_view> cells_;
   std::vector<uint32_t> rowStart_;  // per arrival: first cell in cells_
+  std::vector<SortLead> leads_;     // per arrival, in a sorted list
   mutable std::vector<uint32_t> order_;
   mutable size_t settled_ = 0;  // rows of order_ already in place
   std::vector<std::shared_ptr<const void>> owners_;

@@ -1,5 +1,6 @@
 #include "platform/ansi_order.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -183,6 +184,43 @@ constexpr bool everyByteHasAPlace() {
 }
 static_assert(everyByteHasAPlace(), "a byte other than the soft hyphen has no weight");
 
+// The primary weights ranked into one byte each, in the same order.
+struct KeyBytes {
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 3> bytes{};
+};
+
+constexpr std::array<KeyBytes, 256> buildKeyTable() {
+  std::array<std::uint16_t, 256 * 3> weights{};
+  std::size_t used = 0;
+  for (const Entry& entry : kTable) {
+    for (std::size_t i = 0; i < entry.count; ++i) weights[used++] = entry.elements[i].primary;
+  }
+  std::sort(weights.begin(), weights.begin() + used);
+  const auto distinct = std::unique(weights.begin(), weights.begin() + used);
+  std::array<KeyBytes, 256> keys{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    keys[b].count = kTable[b].count;
+    for (std::size_t i = 0; i < kTable[b].count; ++i) {
+      const auto rank = std::lower_bound(weights.begin(), distinct, kTable[b].elements[i].primary);
+      keys[b].bytes[i] = static_cast<std::uint8_t>(1 + (rank - weights.begin()));
+    }
+  }
+  return keys;
+}
+
+constexpr std::size_t distinctPrimaryWeights() {
+  std::size_t highest = 0;
+  for (const KeyBytes& key : buildKeyTable()) {
+    for (std::size_t i = 0; i < key.count; ++i)
+      highest = std::max<std::size_t>(highest, key.bytes[i]);
+  }
+  return highest;
+}
+static_assert(distinctPrimaryWeights() < 256, "the primary weights no longer fit a byte each");
+
+constexpr std::array<KeyBytes, 256> kKeyTable = buildKeyTable();
+
 // Walks the elements of a text that carry a primary weight.
 class Elements {
  public:
@@ -298,6 +336,17 @@ std::string_view untilZero(std::string_view s) {
 }
 
 }  // namespace
+
+std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
+  std::size_t count = 0;
+  for (const char c : untilZero(text)) {
+    const KeyBytes& key = kKeyTable[static_cast<unsigned char>(c)];
+    for (std::size_t i = 0; i < key.count; ++i, ++count) {
+      if (count < weights.size()) weights[count] = static_cast<char>(key.bytes[i]);
+    }
+  }
+  return count;
+}
 
 int portableAnsiCompare(std::string_view a, std::string_view b) {
   a = untilZero(a);

@@ -21,6 +21,41 @@ std::vector<std::string> captionsOf(const ReportList& list) {
   return captions;
 }
 
+// Rows from `texts` added one by one, with their leads made by the list or by the caller,
+// must come out as a stable sort by ansiCompare, however often the list is read between.
+void expectStableSortOrder(const std::vector<std::string>& texts) {
+  std::vector<std::string> numbers;
+  for (size_t i = 0; i < texts.size(); ++i) numbers.push_back(std::to_string(i));
+
+  std::vector<size_t> expected(texts.size());
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](size_t a, size_t b) { return ansiCompare(texts[a], texts[b]) < 0; });
+  std::vector<std::string> wanted;
+  for (const size_t i : expected) wanted.push_back(texts[i] + "#" + numbers[i]);
+
+  // Read after every row, every 37 rows, and only at the end: all three ways of settling.
+  for (const bool leadGiven : {false, true}) {
+    for (const size_t readEvery : {size_t{1}, size_t{37}, texts.size()}) {
+      ReportList list({"Name", "n"}, true);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view cells[] = {texts[i], numbers[i]};
+        if (leadGiven) {
+          list.addRow(cells, ReportList::sortLeadOf(texts[i]));
+        } else {
+          list.addRow(cells);
+        }
+        if ((i + 1) % readEvery == 0) {
+          ASSERT_EQ(list.rowCount(), i + 1);
+          list.caption(0);
+        }
+      }
+      EXPECT_EQ(captionsOf(list), wanted)
+          << "read every " << readEvery << (leadGiven ? ", leads given" : "");
+    }
+  }
+}
+
 TEST(ReportList, SortedListsMatchAStableSortHoweverOftenTheyAreRead) {
   std::mt19937 engine(7);
   // A zero byte ends a key's text, so "apple" and "apple\0tail" are equal keys.
@@ -31,28 +66,22 @@ TEST(ReportList, SortedListsMatchAStableSortHoweverOftenTheyAreRead) {
     texts.emplace_back(keys[engine() % std::size(keys)]);
     if (engine() % 4 == 0) texts.back() += std::to_string(engine() % 10);
   }
-  std::vector<std::string> numbers;
-  for (int i = 0; i < 600; ++i) numbers.push_back(std::to_string(i));
+  expectStableSortOrder(texts);
+}
 
-  std::vector<size_t> expected(texts.size());
-  for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](size_t a, size_t b) { return ansiCompare(texts[a], texts[b]) < 0; });
-  std::vector<std::string> wanted;
-  for (const size_t i : expected) wanted.push_back(texts[i] + "#" + numbers[i]);
-
-  // Read after every row, every 37 rows, and only at the end: all three ways of settling.
-  for (const size_t readEvery : {size_t{1}, size_t{37}, texts.size()}) {
-    ReportList list({"Name", "n"}, true);
-    for (size_t i = 0; i < texts.size(); ++i) {
-      list.addRow({texts[i], numbers[i]});
-      if ((i + 1) % readEvery == 0) {
-        ASSERT_EQ(list.rowCount(), i + 1);
-        list.caption(0);
-      }
-    }
-    EXPECT_EQ(captionsOf(list), wanted) << "read every " << readEvery;
+TEST(ReportList, KeysAlikeBeyondTheirLeadsAreSortedByTheirWholeText) {
+  // Sixteen primary weights tie; what follows them, or only case, accents and hyphens, decides.
+  std::mt19937 engine(11);
+  const std::string start[] = {"The Lusty Argoni", "the lusty-argoni", "THE LUSTY ARGONI",
+                               "The Lusty \xC1rgoni"};
+  const std::string tails[] = {"",        "an Maid",           "an maid",
+                               "an-Maid", "AN MAID",           "\xE1n Maid",
+                               "a",       "an Maid, Volume 2", std::string("an\0Maid", 7)};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 500; ++i) {
+    texts.push_back(start[engine() % std::size(start)] + tails[engine() % std::size(tails)]);
   }
+  expectStableSortOrder(texts);
 }
 
 TEST(ReportList, UnsortedListsKeepTheOrderRowsCameIn) {

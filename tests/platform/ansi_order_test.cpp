@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,90 @@ TEST(AnsiOrder, SortingAgreesWithEveryCompare) {
           << escape(texts[i]) << " vs " << escape(texts[j]);
     }
   }
+}
+
+std::string weightsOf(std::string_view text, std::size_t room) {
+  std::string weights(room, '\0');
+  const std::size_t count = primaryWeights(text, weights);
+  if (count < room) weights.resize(count);
+  return weights;
+}
+
+// What a sort by weights relies on: where the weights differ, whole or only their first n
+// zero-padded, their byte order is ansiCompare's.
+void expectWeightsAgree(const std::string& a, const std::string& b, const std::string& where) {
+  const int expected = sign(ansiCompare(a, b));
+  const std::string wholeA = weightsOf(a, 3 * a.size());
+  const std::string wholeB = weightsOf(b, 3 * b.size());
+  if (wholeA != wholeB) {
+    EXPECT_EQ(sign(wholeA.compare(wholeB)), expected)
+        << where << ": \"" << escape(a) << "\" vs \"" << escape(b) << "\"";
+  }
+  for (const std::size_t room : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
+    std::string leadA(room, '\0');
+    std::string leadB(room, '\0');
+    primaryWeights(a, leadA);
+    primaryWeights(b, leadB);
+    if (leadA != leadB) {
+      EXPECT_EQ(sign(leadA.compare(leadB)), expected)
+          << where << ", first " << room << ": \"" << escape(a) << "\" vs \"" << escape(b) << "\"";
+    }
+  }
+}
+
+TEST(AnsiOrder, PrimaryWeightsOrderTheCapturedPairs) {
+  const std::vector<Pair> pairs = loadCapturedPairs();
+  ASSERT_EQ(pairs.size(), 3000u);
+  int decidedByWeights = 0;
+  for (const Pair& p : pairs) {
+    expectWeightsAgree(p.a, p.b, "line " + std::to_string(p.line));
+    decidedByWeights += weightsOf(p.a, 3 * p.a.size()) != weightsOf(p.b, 3 * p.b.size());
+  }
+  // The file holds ties of every other level too; both kinds must be there.
+  EXPECT_GT(decidedByWeights, 1500);
+  EXPECT_LT(decidedByWeights, 3000);
+}
+
+TEST(AnsiOrder, PrimaryWeightsOrderRandomTexts) {
+  // Few letters in both cases, accented and expanding ones, specials, ignored bytes and
+  // zeros, so that many pairs tie on some level.
+  const std::string alphabet = std::string("aAbB eE\xE9\xC9\xE6\xDF'--\xAD\x01") + '\0' + "09.\xBD";
+  std::mt19937 engine(2024);
+  const auto text = [&] {
+    std::string t;
+    const std::size_t length = engine() % 24;
+    for (std::size_t i = 0; i < length; ++i) t += alphabet[engine() % alphabet.size()];
+    return t;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string a = text();
+    std::string b = engine() % 3 == 0 ? a + text() : text();
+    if (engine() % 4 == 0) b = a.substr(0, engine() % (a.size() + 1)) + text();
+    expectWeightsAgree(a, b, "pair " + std::to_string(i));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(AnsiOrder, PrimaryWeightsCountEveryElementAndWriteWhatFits) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::size_t count;
+  } cases[] = {
+      {"", 0},         {"abc", 3},    {"a-b'c", 3},  // specials carry no primary weight
+      {"\xAD\x01", 0}, {"\xE6", 2},   {"\xBD", 3},   // ligatures and fractions expand
+      {"ab\0cd"sv, 2}, {"Scroll", 6},
+  };
+  for (const auto& c : cases) {
+    std::string room(2, '\x7F');
+    EXPECT_EQ(primaryWeights(c.text, room), c.count) << escape(c.text);
+    for (std::size_t i = 0; i < std::min<std::size_t>(c.count, 2); ++i) {
+      EXPECT_NE(room[i], '\0') << escape(c.text);
+    }
+    for (std::size_t i = c.count; i < 2; ++i) EXPECT_EQ(room[i], '\x7F') << escape(c.text);
+  }
+  // Case and accents share their letter's weight.
+  EXPECT_EQ(weightsOf("Ab\xE9", 3), weightsOf("aBe", 3));
 }
 
 }  // namespace
