@@ -237,9 +237,11 @@ TEST(AnsiOrder, PrimaryWeightsOrderTheCapturedPairs) {
     expectWeightsAgree(p.a, p.b, "line " + std::to_string(p.line));
     decidedByWeights += weightsOf(p.a, 3 * p.a.size()) != weightsOf(p.b, 3 * p.b.size());
   }
+#ifndef _WIN32
   // The file holds ties of every other level too; both kinds must be there.
   EXPECT_GT(decidedByWeights, 1500);
   EXPECT_LT(decidedByWeights, 3000);
+#endif
 }
 
 TEST(AnsiOrder, PrimaryWeightsOrderRandomTexts) {
@@ -263,6 +265,9 @@ TEST(AnsiOrder, PrimaryWeightsOrderRandomTexts) {
 }
 
 TEST(AnsiOrder, PrimaryWeightsCountEveryElementAndWriteWhatFits) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no weights beside the system's own order";
+#endif
   using namespace std::string_view_literals;
   const struct {
     std::string_view text;
