@@ -35,9 +35,8 @@ uint32_t rawTag(const char* header) {
 SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t bound, bool ninthByte)
     : foldedTag(foldTag(tag)), bound(bound), ninthByte(ninthByte) {}
 
-void answerSearches(const ReadStream& stream, int64_t start, std::span<SubrecordSearch> searches) {
+void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches) {
   using Outcome = SubrecordSearch::Outcome;
-  const std::string_view bytes = stream.bytes();
   const char* const base = bytes.data();
   const auto size = static_cast<int64_t>(bytes.size());
   for (SubrecordSearch& search : searches) search.outcome = Outcome::Pending;
@@ -107,10 +106,9 @@ void answerSearches(const ReadStream& stream, int64_t start, std::span<Subrecord
   }
 }
 
-SubrecordCell cellOf(const ReadStream& stream, const SubrecordSearch& search) {
+SubrecordCell cellOf(std::string_view bytes, const SubrecordSearch& search) {
   if (search.outcome != SubrecordSearch::Outcome::Found) return {};
-  return {stream.bytes().substr(static_cast<size_t>(search.offset) + 8,
-                                static_cast<size_t>(search.length)),
+  return {bytes.substr(static_cast<size_t>(search.offset) + 8, static_cast<size_t>(search.length)),
           search.offset, int64_t{search.length} + 8};
 }
 

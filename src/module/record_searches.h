@@ -8,7 +8,6 @@
 #include <span>
 #include <string_view>
 
-#include "module/read_stream.h"
 #include "module/tables.h"
 
 namespace qs {
@@ -29,11 +28,12 @@ struct SubrecordSearch {
   int32_t length = 0;  // its data length
 };
 
-// Runs every search from `start`; stops reading headers once each one is answered.
-void answerSearches(const ReadStream& stream, int64_t start, std::span<SubrecordSearch> searches);
+// Runs every search over `bytes`, a whole file, from `start`; stops reading headers once
+// each one is answered. Reads nothing but `bytes`, so walks may run it on other threads.
+void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches);
 
 // The subrecord that a data search found, as a table cell: its data, offset and size; empty, 0, 0
 // otherwise.
-SubrecordCell cellOf(const ReadStream& stream, const SubrecordSearch& search);
+SubrecordCell cellOf(std::string_view bytes, const SubrecordSearch& search);
 
 }  // namespace qs

@@ -32,8 +32,9 @@ class RecordingObserver : public WalkObserver {
 };
 
 struct Walk {
-  explicit Walk(std::string bytes) : stream(ReadStream::fromBytes(std::move(bytes))) {
-    Loadsource(stream, index, lvdisplay, observer);
+  explicit Walk(std::string bytes, const WalkSplit& split = {})
+      : stream(ReadStream::fromBytes(std::move(bytes))) {
+    Loadsource(stream, index, lvdisplay, observer, split);
     text = test::walkText(index, lvdisplay);
   }
   ReadStream stream;
@@ -375,6 +376,25 @@ TEST(Loadsource, DisplayRowsAreSortedByNameAndBookRowsKeepTheModulesOrder) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), z("apple")), 2);
   const auto first = std::find(shown.begin(), shown.end(), z("apple"));
   EXPECT_EQ(*(first + 1), z("apple"));
+}
+
+TEST(Loadsource, ASharedWalkTellsTheWindowWhatAWalkInTurnTells) {
+  test::Book scripted;
+  scripted.script = "QS_Text_Octavo_01";
+  const std::string bytes = test::headerRecord() + bookRecord(test::Book{}) +
+                            record("MISC", subrecord("NAME", z("misc"))) + bookRecord(scripted) +
+                            record("SCPT", subrecord("SCHD", std::string(52, 's')));
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    const Walk inTurn(bytes.substr(0, cut));
+    for (const uint32_t perChunk : {1u, 2u, 4u}) {
+      const Walk shared(bytes.substr(0, cut), WalkSplit{0, perChunk});
+      EXPECT_EQ(shared.observer.events, inTurn.observer.events) << cut << " / " << perChunk;
+      EXPECT_EQ(shared.text, inTurn.text) << cut << " / " << perChunk;
+      EXPECT_EQ(shared.index.walkEnd, inTurn.index.walkEnd) << cut << " / " << perChunk;
+      EXPECT_EQ(shared.stream.isOpen(), inTurn.stream.isOpen()) << cut << " / " << perChunk;
+    }
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

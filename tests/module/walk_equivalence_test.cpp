@@ -1,5 +1,6 @@
 // The fast Loadsource against the plain walk on many odd modules: every cell, every
-// row's length, the failure, the display list and the progress positions must agree.
+// row's length, the failure, the display list and the progress positions must agree,
+// whether Loadsource walks the records in turn or shares them out in chunks.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -28,7 +29,7 @@ struct BothWalks {
   bool fastClosedTheStream = false;
 };
 
-BothWalks walkBoth(const std::string& bytes) {
+BothWalks walkBoth(const std::string& bytes, const WalkSplit& split) {
   BothWalks both;
   ReadStream plainStream = ReadStream::fromBytes(bytes);
   both.plain = test::referenceWalk(plainStream);
@@ -37,15 +38,16 @@ BothWalks walkBoth(const std::string& bytes) {
   ModuleIndex index;
   ReportList lvdisplay = makeBookDisplayList();
   PositionLog log;
-  Loadsource(fastStream, index, lvdisplay, log);
+  Loadsource(fastStream, index, lvdisplay, log, split);
   both.fast = test::walkText(index, lvdisplay);
   both.fast.positions = log.positions;
   both.fastClosedTheStream = !fastStream.isOpen();
   return both;
 }
 
-BothWalks expectSameWalk(const std::string& bytes, const std::string& label) {
-  const BothWalks both = walkBoth(bytes);
+BothWalks expectSameWalk(const std::string& bytes, const std::string& label,
+                         const WalkSplit& split) {
+  const BothWalks both = walkBoth(bytes, split);
   EXPECT_EQ(both.fast.lvsource, both.plain.lvsource) << label << test::describeModule(bytes);
   EXPECT_EQ(both.fast.lvdata, both.plain.lvdata) << label << test::describeModule(bytes);
   EXPECT_EQ(both.fast.lvdisplay, both.plain.lvdisplay) << label << test::describeModule(bytes);
@@ -55,7 +57,37 @@ BothWalks expectSameWalk(const std::string& bytes, const std::string& label) {
   return both;
 }
 
-TEST(WalkEquivalence, AgreesOnRandomModules) {
+struct Sharing {
+  const char* name;
+  WalkSplit split;
+};
+
+void PrintTo(const Sharing& sharing, std::ostream* out) {
+  *out << sharing.name;
+}
+
+// Small modules are walked in turn unless told otherwise. One record per chunk puts every
+// record boundary between threads, three per chunk makes chunks end inside and after a
+// failing record; small pieces make the record chain be found from guesses.
+const Sharing kSharings[] = {
+    {"InTurn", {}},
+    {"ChunksOfOne", {0, 1, 64}},
+    {"ChunksOfThree", {0, 3, 500}},
+};
+
+class WalkEquivalence : public testing::TestWithParam<Sharing> {
+ protected:
+  BothWalks expectSameWalk(const std::string& bytes, const std::string& label) {
+    return qs::expectSameWalk(bytes, label, GetParam().split);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sharings, WalkEquivalence, testing::ValuesIn(kSharings),
+                         [](const testing::TestParamInfo<Sharing>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(WalkEquivalence, AgreesOnRandomModules) {
   int failedWalks = 0;
   int bookRows = 0;
   std::set<size_t> shortBookRows;  // how far into a book row the failures came
@@ -77,7 +109,7 @@ TEST(WalkEquivalence, AgreesOnRandomModules) {
   EXPECT_EQ(shortBookRows.size(), 9u);  // 3, 6, ..., 24 and 30 cells
 }
 
-TEST(WalkEquivalence, AgreesOnEveryCutOfAWellFormedModule) {
+TEST_P(WalkEquivalence, AgreesOnEveryCutOfAWellFormedModule) {
   test::Book scripted;
   scripted.script = "QS_Text_Octavo_01";
   std::string bytes = test::headerRecord() + test::bookRecord(test::Book{}) +
@@ -92,7 +124,7 @@ TEST(WalkEquivalence, AgreesOnEveryCutOfAWellFormedModule) {
   }
 }
 
-TEST(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
+TEST_P(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
   // The last subrecord's length moves its end across the book bound, the record's end
   // and the file's end, with and without the ninth byte of BKDT in the file.
   for (const char* tag : {"BKDT", "ENAM", "TEXT", "XXXX"}) {
@@ -108,6 +140,21 @@ TEST(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
       }
     }
   }
+}
+
+TEST_P(WalkEquivalence, AgreesOnLongModules) {
+  // Long enough for the helpers to take chunks while the calling thread appends rows.
+  test::RandomModuleShape shape;
+  shape.maxRecords = 1500;
+  shape.lyingPercent = 0;  // honest lengths keep the walk going to the end or to a cut
+  size_t records = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    test::RandomModule maker(seed, shape);
+    const BothWalks both = expectSameWalk(maker.module(), "seed " + std::to_string(seed) + "\n");
+    if (HasFailure()) return;
+    records += both.plain.positions.size();
+  }
+  EXPECT_GT(records, 5000u);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "module/in_order_work.h"
+
+namespace qs {
+
+InOrderWork::InOrderWork(size_t count, std::function<void(size_t)> make)
+    : count_(count),
+      make_(std::move(make)),
+      states_(std::make_unique<std::atomic<uint32_t>[]>(count)),
+      help_([this] { help(); }) {
+  if (count_ > 1) crew_.emplace(help_, helperCount());
+}
+
+InOrderWork::~InOrderWork() {
+  over_.store(true);
+  crew_.reset();
+}
+
+void InOrderWork::help() {
+  while (claimAndMake(false)) {
+  }
+}
+
+bool InOrderWork::claimAndMake(bool onCaller) {
+  if (over_.load()) return false;
+  const size_t item = next_++;
+  if (item >= count_) return false;
+  std::atomic<uint32_t>& state = states_[item];
+  if (onCaller) {
+    make_(item);
+    state.store(kMade);
+  } else {
+    try {
+      make_(item);
+      state.store(kMade);
+    } catch (...) {
+      // The caller makes it again, and meets the failure itself.
+      state.store(kGivenBack);
+    }
+  }
+  state.notify_all();
+  return true;
+}
+
+void InOrderWork::await(size_t item) {
+  std::atomic<uint32_t>& state = states_[item];
+  for (;;) {
+    const uint32_t now = state.load();
+    if (now == kMade) return;
+    if (now == kGivenBack) {
+      make_(item);
+      state.store(kMade);
+      return;
+    }
+    // Not claimed yet: make the next one here. Claimed: wait for its maker.
+    if (next_.load() > item || !claimAndMake(true)) state.wait(now);
+  }
+}
+
+}  // namespace qs

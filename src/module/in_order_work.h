@@ -1,0 +1,45 @@
+#pragma once
+// Items of work, numbered from 0, that helper threads make in the order they claim them
+// while the calling thread takes them in number order. The caller makes an item itself
+// when nobody has claimed it yet, or when a helper could not (out of memory, say), so the
+// work gets done however many helpers join, none included.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/helper_threads.h"
+
+namespace qs {
+
+class InOrderWork {
+ public:
+  // Offers the items to the helpers at once. `make` must be safe to call for different
+  // items at the same time.
+  InOrderWork(size_t count, std::function<void(size_t)> make);
+  // Stops further claims and waits for the items that helpers are making.
+  ~InOrderWork();
+  InOrderWork(const InOrderWork&) = delete;
+  InOrderWork& operator=(const InOrderWork&) = delete;
+
+  // Returns once `item` is made; what `make` throws on this thread passes on.
+  void await(size_t item);
+
+ private:
+  enum State : uint32_t { kPending, kMade, kGivenBack };
+  void help();
+  bool claimAndMake(bool onCaller);
+
+  const size_t count_;
+  const std::function<void(size_t)> make_;
+  std::unique_ptr<std::atomic<uint32_t>[]> states_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> over_{false};
+  const std::function<void()> help_;
+  std::optional<HelperCrew> crew_;
+};
+
+}  // namespace qs

@@ -1,0 +1,114 @@
+#include "module/record_chain.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "module/in_order_work.h"
+#include "module/record_access.h"
+
+namespace qs {
+
+namespace {
+
+// How many records in a row a guessed start must lead through, each with a tag of
+// capitals, digits and underscores, before a helper follows the chain from it. Only speed
+// depends on it: text and subrecords rarely pass, and a start that does costs a detour.
+constexpr int kPlausibleRecords = 4;
+
+bool looksLikeRecordTag(std::string_view tag) {
+  return std::all_of(tag.begin(), tag.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+class ChainFinder {
+ public:
+  ChainFinder(std::string_view bytes, size_t pieceBytes)
+      : bytes_(bytes),
+        size_(static_cast<int64_t>(bytes.size())),
+        pieceBytes_(static_cast<int64_t>(std::max<size_t>(pieceBytes, 1))),
+        pieceCount_(static_cast<size_t>((size_ + pieceBytes_ - 1) / pieceBytes_)),
+        pieces_(std::make_unique<Piece[]>(pieceCount_)) {}
+
+  RecordChain run() {
+    RecordChain chain;
+    InOrderWork work(pieceCount_, [this](size_t piece) { follow(piece); });
+    int64_t p = 0;
+    while (p < size_) {
+      if (size_ - p < 8) {
+        chain.cut = true;
+        break;
+      }
+      const auto number = static_cast<size_t>(p / pieceBytes_);
+      work.await(number);
+      const Piece& piece = pieces_[number];
+      const auto landed = std::lower_bound(
+          piece.places.begin(), piece.places.end(), p,
+          [](const RecordPlace& place, int64_t offset) { return place.offset < offset; });
+      if (landed != piece.places.end() && landed->offset == p) {
+        chain.places.insert(chain.places.end(), landed, piece.places.end());
+        p = piece.exit;
+      } else {
+        const RecordPlace place = placeAt(p);
+        chain.places.push_back(place);
+        p = place.next();
+      }
+    }
+    return chain;
+  }
+
+ private:
+  struct Piece {
+    std::vector<RecordPlace> places;  // the chain from the guess, while inside the piece
+    int64_t exit = 0;                 // where that chain leaves it
+  };
+
+  // The record whose header lies at p; its 8 bytes are in the file.
+  RecordPlace placeAt(int64_t p) const {
+    const auto at = static_cast<size_t>(p);
+    const bool book = bytes_.substr(at, 4) == "BOOK";
+    return {static_cast<uint32_t>(p), static_cast<uint32_t>(lengthField(bytes_.substr(at + 4, 4))) |
+                                          (book ? RecordPlace::kBookMark : 0u)};
+  }
+
+  bool plausibleStart(int64_t p) const {
+    for (int k = 0; k < kPlausibleRecords; ++k) {
+      if (p == size_) return k > 0;
+      if (size_ - p < 16 || !looksLikeRecordTag(bytes_.substr(static_cast<size_t>(p), 4))) {
+        return false;
+      }
+      p += lengthField(bytes_.substr(static_cast<size_t>(p) + 4, 4)) + 16;
+    }
+    return true;
+  }
+
+  void follow(size_t number) {
+    Piece& piece = pieces_[number];
+    piece.places.clear();
+    const int64_t start = static_cast<int64_t>(number) * pieceBytes_;
+    const int64_t end = std::min(size_, start + pieceBytes_);
+    int64_t p = start;
+    // The first piece starts where the chain does.
+    while (number > 0 && p < end && !plausibleStart(p)) ++p;
+    while (p < end && size_ - p >= 8) {
+      const RecordPlace place = placeAt(p);
+      piece.places.push_back(place);
+      p = place.next();
+    }
+    piece.exit = p;
+  }
+
+  const std::string_view bytes_;
+  const int64_t size_;
+  const int64_t pieceBytes_;
+  const size_t pieceCount_;
+  const std::unique_ptr<Piece[]> pieces_;
+};
+
+}  // namespace
+
+RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes) {
+  return ChainFinder(bytes, pieceBytes).run();
+}
+
+}  // namespace qs

@@ -1,0 +1,92 @@
+#include "platform/helper_threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+// Beyond this the walks gain little: they wait on memory more than on the cores.
+constexpr unsigned kMostHelpers = 7;
+
+class Helpers {
+ public:
+  Helpers() {
+    const unsigned machine = std::thread::hardware_concurrency();
+    const unsigned count = std::min(kMostHelpers, machine > 1 ? machine - 1 : 0);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+  }
+
+  unsigned count() const { return static_cast<unsigned>(threads_.size()); }
+
+  bool offer(const std::function<void()>& work, unsigned wanted) {
+    const std::lock_guard lock(mutex_);
+    if (work_ != nullptr) return false;  // one piece of work at a time; the next goes alone
+    work_ = &work;
+    seats_ = std::min(wanted, count());
+    ++generation_;
+    wake_.notify_all();
+    return true;
+  }
+
+  void withdraw() {
+    std::unique_lock lock(mutex_);
+    seats_ = 0;
+    idle_.wait(lock, [this] { return running_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  void serve() {
+    uint64_t served = 0;  // each helper calls a piece of work once
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return seats_ > 0 && generation_ != served; });
+      served = generation_;
+      --seats_;
+      ++running_;
+      const std::function<void()>* work = work_;
+      lock.unlock();
+      (*work)();
+      lock.lock();
+      if (--running_ == 0) idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  const std::function<void()>* work_ = nullptr;
+  unsigned seats_ = 0;
+  unsigned running_ = 0;
+  uint64_t generation_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+Helpers& helpers() {
+  // Never destroyed: the threads wait for work until the process ends, and nothing torn
+  // down at exit can be left waiting for them.
+  static Helpers* const shared = new Helpers;
+  return *shared;
+}
+
+}  // namespace
+
+unsigned helperCount() {
+  return helpers().count();
+}
+
+HelperCrew::HelperCrew(const std::function<void()>& work, unsigned wanted) {
+  if (wanted > 0 && helperCount() > 0) offered_ = helpers().offer(work, wanted);
+}
+
+HelperCrew::~HelperCrew() {
+  if (offered_) helpers().withdraw();
+}
+
+}  // namespace qs

@@ -1,0 +1,28 @@
+#pragma once
+// A few threads, started once per process, that help the calling thread with one piece
+// of work at a time. The caller does its own part in any case, so the work gets done
+// however many helpers join it: none when they are all busy, or in a process forked from
+// one that had them.
+
+#include <functional>
+
+namespace qs {
+
+// How many helpers there are: the machine's threads less the caller's, capped.
+unsigned helperCount();
+
+// While it lives, up to `wanted` helpers may each call `work` once, at any moment; the
+// destructor withdraws the offer and waits for the calls that began. `work` must share
+// its work out through state of its own and stop on a signal of the caller's.
+class HelperCrew {
+ public:
+  HelperCrew(const std::function<void()>& work, unsigned wanted);
+  ~HelperCrew();
+  HelperCrew(const HelperCrew&) = delete;
+  HelperCrew& operator=(const HelperCrew&) = delete;
+
+ private:
+  bool offered_ = false;
+};
+
+}  // namespace qs
