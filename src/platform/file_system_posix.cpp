@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/file_system.h"
+#include "platform/helper_threads.h"
 #include "platform/mapping_guard.h"
 #include "platform/path.h"
 
@@ -16,6 +20,32 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
   throw FileError(path, std::strerror(error));
+}
+
+// Unmapping a large mapping costs about what faulting its pages in did, one page after
+// another; dropped first in pieces by several threads at once, it leaves munmap little.
+constexpr size_t kDropPiece = size_t{4} << 20;
+
+void dropPages(char* start, size_t length) noexcept {
+  struct Drop {
+    char* start;
+    size_t length;
+    size_t pieces;
+    std::atomic<size_t> next{0};
+  } drop{start, length, (length + kDropPiece - 1) / kDropPiece};
+  if (drop.pieces < 4) return;
+  const std::function<void()> work = [shared = &drop] {
+    for (size_t k; (k = shared->next++) < shared->pieces;) {
+      const size_t at = k * kDropPiece;
+      ::madvise(shared->start + at, std::min(kDropPiece, shared->length - at), MADV_DONTNEED);
+    }
+  };
+  try {
+    const HelperCrew crew(work, helperCount());
+    work();
+  } catch (...) {
+    // No helpers to be had: what is left, munmap drops.
+  }
 }
 
 class PosixInput final : public InputFile {
@@ -51,6 +81,7 @@ class PosixInput final : public InputFile {
     }
     return SharedBytes(new std::string_view(static_cast<const char*>(start), length),
                        [start, length](const std::string_view* view) {
+                         dropPages(static_cast<char*>(start), length);
                          unwatchMapping(start);
                          ::munmap(start, length);
                          delete view;
