@@ -60,39 +60,49 @@ struct TableFigures {
 };
 
 struct IndexTimes {
-  double total = 0;    // open, walk, sort, release
-  double release = 0;  // of which: letting go of the tables and the module's bytes
+  double total = 0;    // release, open, walk, sort
+  double release = 0;  // of which: letting go of the module indexed before
 };
 
-// Opens, walks, sorts the display list, closes and releases, as a scan does per module.
-// `whileHeld` runs while the tables are still alive.
+// The tables a scan fills module after module, kept from one to the next as the form
+// keeps them.
+struct Tables {
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+};
+
+// Lets go of the module indexed before, as the next walk would, then opens, walks, sorts
+// the display list and closes, as a scan does per module. `whileHeld` runs while the
+// tables are still alive.
 template <typename WhileHeld>
-IndexTimes timeIndex(FileSystem& fileSystem, const std::string& path, WhileHeld whileHeld) {
+IndexTimes timeIndex(FileSystem& fileSystem, const std::string& path, Tables& tables,
+                     WhileHeld whileHeld) {
   const auto start = Clock::now();
-  Clock::time_point released;
-  {
-    ReadStream stream = ReadStream::openFile(fileSystem, path);
-    ModuleIndex index;
-    ReportList lvdisplay = makeBookDisplayList();
-    WalkObserver quiet;
-    Loadsource(stream, index, lvdisplay, quiet);
-    stream.close();
-    if (lvdisplay.rowCount() > 0) sink = sink + lvdisplay.cell(0, 0).size();
-    TableFigures figures;
-    figures.records = index.lvsource.size() + index.lvdata.size();
-    figures.books = index.lvdata.size();
-    figures.rowBytes = index.lvsource.capacity() * sizeof(SourceRow) +
-                       index.lvdata.capacity() * sizeof(BookRow) +
-                       lvdisplay.rowCount() * (3 * sizeof(std::string_view) + 2 * sizeof(uint32_t));
-    figures.walkFailed = index.walkFailed;
-    whileHeld(figures);
-    released = Clock::now();
-  }
-  return {millisecondsSince(start), millisecondsSince(released)};
+  tables.index.clear();
+  tables.lvdisplay.clear();
+  const double release = millisecondsSince(start);
+  ReadStream stream = ReadStream::openFile(fileSystem, path);
+  WalkObserver quiet;
+  Loadsource(stream, tables.index, tables.lvdisplay, quiet);
+  stream.close();
+  if (tables.lvdisplay.rowCount() > 0) sink = sink + tables.lvdisplay.cell(0, 0).size();
+  const double total = millisecondsSince(start);
+
+  const ModuleIndex& index = tables.index;
+  TableFigures figures;
+  figures.records = index.lvsource.size() + index.lvdata.size();
+  figures.books = index.lvdata.size();
+  figures.rowBytes =
+      index.lvsource.capacity() * sizeof(SourceRow) + index.lvdata.capacity() * sizeof(BookRow) +
+      tables.lvdisplay.rowCount() *
+          (3 * sizeof(std::string_view) + sizeof(ReportList::SortLead) + 2 * sizeof(uint32_t));
+  figures.walkFailed = index.walkFailed;
+  whileHeld(figures);
+  return {total, release};
 }
 
-IndexTimes timeIndex(FileSystem& fileSystem, const std::string& path) {
-  return timeIndex(fileSystem, path, [](const TableFigures&) {});
+IndexTimes timeIndex(FileSystem& fileSystem, const std::string& path, Tables& tables) {
+  return timeIndex(fileSystem, path, tables, [](const TableFigures&) {});
 }
 
 int run(int argc, char** argv) {
@@ -117,37 +127,46 @@ int run(int argc, char** argv) {
               static_cast<unsigned long long>(made.scriptedBooks), mix.seed);
 
   // Warm the cache and both code paths before anything is timed.
+  Tables tables;
   timeRead(path);
-  timeIndex(systemFileSystem(), path);
+  timeIndex(systemFileSystem(), path, tables);
 
   std::vector<double> reads;
   std::vector<double> indexes;
   std::vector<double> releases;
   for (int i = 0; i < repeat; ++i) {
     reads.push_back(timeRead(path));
-    const IndexTimes times = timeIndex(systemFileSystem(), path);
+    const IndexTimes times = timeIndex(systemFileSystem(), path, tables);
     indexes.push_back(times.total);
     releases.push_back(times.release);
   }
   const double readMs = median(reads);
   const double indexMs = median(indexes);
 
-  // Peak memory of one index, counted from just before it.
-  const bool peakReset = resetPeak();
-  const uint64_t base = residentBytes();
+  // Peak memory of one index into tables of its own, counted from just before it, with
+  // the module indexed before let go.
+  tables.index.clear();
+  tables.lvdisplay.clear();
   TableFigures figures;
   uint64_t peak = 0;
-  timeIndex(systemFileSystem(), path, [&](const TableFigures& held) {
-    figures = held;
-    peak = peakResidentBytes();
-  });
+  uint64_t base = 0;
+  bool peakReset = false;
+  {
+    Tables fresh;
+    peakReset = resetPeak();
+    base = residentBytes();
+    timeIndex(systemFileSystem(), path, fresh, [&](const TableFigures& held) {
+      figures = held;
+      peak = peakResidentBytes();
+    });
+  }
   if (figures.walkFailed) throw std::runtime_error("the generated module did not index whole");
 
   // The same walk over a copy read into memory, as platforms without mapping take it.
   test::UnmappedFileSystem unmapped;
   std::vector<double> copies;
   for (int i = 0; i < std::min(repeat, 3); ++i) {
-    copies.push_back(timeIndex(unmapped, path).total);
+    copies.push_back(timeIndex(unmapped, path, tables).total);
   }
   const double copyMs = median(copies);
 
@@ -155,9 +174,9 @@ int run(int argc, char** argv) {
   const double fileMiB = static_cast<double>(made.bytes) / kMiB;
   const double rowsMiB = static_cast<double>(figures.rowBytes) / kMiB;
   std::printf("read, 1 MiB calls:        %8.1f ms (median of %d)\n", readMs, repeat);
-  std::printf("Loadsource:               %8.1f ms (median of %d; open, walk, sort, release)\n",
+  std::printf("Loadsource:               %8.1f ms (median of %d; release, open, walk, sort)\n",
               indexMs, repeat);
-  std::printf("  of which release:       %8.1f ms (the tables and the mapping let go)\n",
+  std::printf("  of which release:       %8.1f ms (the module indexed before let go)\n",
               median(releases));
   std::printf("Loadsource, read copy:    %8.1f ms (no mapping, as on Windows; ratio %.2f)\n",
               copyMs, copyMs / readMs);

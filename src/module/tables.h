@@ -65,7 +65,17 @@ struct ModuleIndex {
   bool walkFailed = false;  // a read ran past the end of the file
   // Every record read whole and the last one ends exactly at the end of the file.
   bool readToEnd() const { return !walkFailed && walkEnd == fileSize; }
-  void clear() { *this = ModuleIndex(); }
+  // Keeps the rows' storage: the next walk fills it again without asking the system for
+  // fresh pages.
+  void clear() {
+    std::vector<SourceRow> sources = std::move(lvsource);
+    std::vector<BookRow> books = std::move(lvdata);
+    *this = ModuleIndex();
+    sources.clear();
+    books.clear();
+    lvsource = std::move(sources);
+    lvdata = std::move(books);
+  }
 };
 
 // lvref: one reference entry of the data file, 9 columns.
