@@ -51,8 +51,9 @@ void InOrderWork::await(size_t item) {
       state.store(kMade);
       return;
     }
-    // Not claimed yet: make the next one here. Claimed: wait for its maker.
-    if (next_.load() > item || !claimAndMake(true)) state.wait(now);
+    // Meanwhile make the next item nobody has claimed, this one perhaps; with none left,
+    // wait for this one's maker.
+    if (!claimAndMake(true)) state.wait(now);
   }
 }
 

@@ -201,6 +201,8 @@ class SplitWalk {
     }
   };
 
+  static constexpr size_t kAhead = 4;
+
   void make(size_t c) {
     Chunk& chunk = chunks_[c];
     chunk.display.clear();
@@ -212,6 +214,13 @@ class SplitWalk {
     size_t book = chunk.firstBook;
     for (size_t i = first; i < last; ++i) {
       const RecordPlace& place = chain_.places[i];
+      // The records ahead lie where the chain says: ask for their first subrecords while
+      // this one is read.
+#if defined(__GNUC__)
+      if (i + kAhead < chain_.places.size()) {
+        __builtin_prefetch(bytes_.data() + chain_.places[i + kAhead].offset + 16);
+      }
+#endif
       RowState state;
       if (place.isBook()) {
         BookRow& row = books_[book++];

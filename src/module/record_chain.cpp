@@ -1,6 +1,7 @@
 #include "module/record_chain.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "module/in_order_work.h"
@@ -15,10 +16,18 @@ namespace {
 // depends on it: text and subrecords rarely pass, and a start that does costs a detour.
 constexpr int kPlausibleRecords = 4;
 
+constexpr std::array<bool, 256> tagBytes() {
+  std::array<bool, 256> tag{};
+  for (int c = 'A'; c <= 'Z'; ++c) tag[c] = true;
+  for (int c = '0'; c <= '9'; ++c) tag[c] = true;
+  tag['_'] = true;
+  return tag;
+}
+constexpr std::array<bool, 256> kTagByte = tagBytes();
+
 bool looksLikeRecordTag(std::string_view tag) {
-  return std::all_of(tag.begin(), tag.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return std::all_of(tag.begin(), tag.end(),
+                     [](char c) { return kTagByte[static_cast<uint8_t>(c)]; });
 }
 
 class ChainFinder {
@@ -87,9 +96,19 @@ class ChainFinder {
     piece.places.clear();
     const int64_t start = static_cast<int64_t>(number) * pieceBytes_;
     const int64_t end = std::min(size_, start + pieceBytes_);
+    // The first piece starts where the chain does; the others where four bytes in a row
+    // could be a tag and the chain from them looks right.
     int64_t p = start;
-    // The first piece starts where the chain does.
-    while (number > 0 && p < end && !plausibleStart(p)) ++p;
+    if (number > 0) {
+      int run = 0;
+      for (; p < end; ++p) {
+        run = kTagByte[static_cast<uint8_t>(bytes_[static_cast<size_t>(p)])] ? run + 1 : 0;
+        if (run >= 4 && plausibleStart(p - 3)) {
+          p -= 3;
+          break;
+        }
+      }
+    }
     while (p < end && size_ - p >= 8) {
       const RecordPlace place = placeAt(p);
       piece.places.push_back(place);
