@@ -205,6 +205,8 @@ class SplitWalk {
 
   void make(size_t c) {
     Chunk& chunk = chunks_[c];
+    chunk.made = 0;
+    chunk.last = RowState::Whole;
     chunk.display.clear();
     const size_t first = c * split_.recordsPerChunk;
     // Past a record that failed, nothing is needed.
