@@ -27,18 +27,26 @@ bool InOrderWork::claimAndMake(bool onCaller) {
   std::atomic<uint32_t>& state = states_[item];
   if (onCaller) {
     make_(item);
-    state.store(kMade);
+    settle(state, kMade);
   } else {
     try {
       make_(item);
-      state.store(kMade);
+      settle(state, kMade);
     } catch (...) {
       // The caller makes it again, and meets the failure itself.
-      state.store(kGivenBack);
+      settle(state, kGivenBack);
     }
   }
-  state.notify_all();
   return true;
+}
+
+void InOrderWork::settle(std::atomic<uint32_t>& state, State now) {
+  {
+    // Under the lock, so that a caller about to wait sees it or is woken.
+    const std::lock_guard lock(waitLock_);
+    state.store(now);
+  }
+  settled_.notify_all();
 }
 
 void InOrderWork::await(size_t item) {
@@ -53,7 +61,10 @@ void InOrderWork::await(size_t item) {
     }
     // Meanwhile make the next item nobody has claimed, this one perhaps; with none left,
     // wait for this one's maker.
-    if (!claimAndMake(true)) state.wait(now);
+    if (!claimAndMake(true)) {
+      std::unique_lock lock(waitLock_);
+      settled_.wait(lock, [&] { return state.load() != kPending; });
+    }
   }
 }
 

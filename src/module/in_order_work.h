@@ -5,10 +5,12 @@
 // work gets done however many helpers join, none included.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/helper_threads.h"
@@ -32,12 +34,16 @@ class InOrderWork {
   enum State : uint32_t { kPending, kMade, kGivenBack };
   void help();
   bool claimAndMake(bool onCaller);
+  void settle(std::atomic<uint32_t>& state, State now);
 
   const size_t count_;
   const std::function<void(size_t)> make_;
   std::unique_ptr<std::atomic<uint32_t>[]> states_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> over_{false};
+  // For the caller's waits; std::atomic's own wait loses wake-ups on some platforms.
+  std::mutex waitLock_;
+  std::condition_variable settled_;
   const std::function<void()> help_;
   std::optional<HelperCrew> crew_;
 };
