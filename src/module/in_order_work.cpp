@@ -16,19 +16,27 @@ InOrderWork::~InOrderWork() {
 }
 
 void InOrderWork::help() {
-  while (claimAndMake(false)) {
+  while (makeNext(false)) {
   }
 }
 
-bool InOrderWork::claimAndMake(bool onCaller) {
-  if (over_.load()) return false;
-  const size_t item = next_++;
-  if (item >= count_) return false;
-  std::atomic<uint32_t>& state = states_[item];
-  if (onCaller) {
-    make_(item);
-    settle(state, kMade);
-  } else {
+bool InOrderWork::claim(size_t item) {
+  uint32_t expected = kPending;
+  return states_[item].compare_exchange_strong(expected, kClaimed);
+}
+
+bool InOrderWork::makeNext(bool onCaller) {
+  for (;;) {
+    if (over_.load()) return false;
+    const size_t item = next_++;
+    if (item >= count_) return false;
+    if (!claim(item)) continue;  // the caller took it, or it was passed
+    std::atomic<uint32_t>& state = states_[item];
+    if (onCaller) {
+      make_(item);
+      settle(state, kMade);
+      return true;
+    }
     try {
       make_(item);
       settle(state, kMade);
@@ -36,8 +44,8 @@ bool InOrderWork::claimAndMake(bool onCaller) {
       // The caller makes it again, and meets the failure itself.
       settle(state, kGivenBack);
     }
+    return true;
   }
-  return true;
 }
 
 void InOrderWork::settle(std::atomic<uint32_t>& state, State now) {
@@ -54,17 +62,26 @@ void InOrderWork::await(size_t item) {
   for (;;) {
     const uint32_t now = state.load();
     if (now == kMade) return;
-    if (now == kGivenBack) {
+    if (now == kGivenBack || (now == kPending && claim(item))) {
       make_(item);
       state.store(kMade);
       return;
     }
-    // Meanwhile make the next item nobody has claimed, this one perhaps; with none left,
-    // wait for this one's maker.
-    if (!claimAndMake(true)) {
+    // Its maker is at it: meanwhile make the next item nobody has claimed; with none
+    // left, wait.
+    if (!makeNext(true)) {
       std::unique_lock lock(waitLock_);
-      settled_.wait(lock, [&] { return state.load() != kPending; });
+      settled_.wait(lock, [&] {
+        const uint32_t later = state.load();
+        return later == kMade || later == kGivenBack;
+      });
     }
+  }
+}
+
+void InOrderWork::passTo(size_t item) {
+  for (size_t passed = next_.load(); passed < item;) {
+    if (next_.compare_exchange_weak(passed, item)) break;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Items of work, numbered from 0, that helper threads make in the order they claim them
-// while the calling thread takes them in number order. The caller makes an item itself
+// Items of work, numbered from 0, that helper threads make in number order as they claim
+// them while the calling thread takes them in number order. The caller makes an item itself
 // when nobody has claimed it yet, or when a helper could not (out of memory, say), so the
 // work gets done however many helpers join, none included.
 
@@ -29,17 +29,20 @@ class InOrderWork {
 
   // Returns once `item` is made; what `make` throws on this thread passes on.
   void await(size_t item);
+  // The items below `item` are not needed: those nobody has claimed are never made.
+  void passTo(size_t item);
 
  private:
-  enum State : uint32_t { kPending, kMade, kGivenBack };
+  enum State : uint32_t { kPending, kClaimed, kMade, kGivenBack };
   void help();
-  bool claimAndMake(bool onCaller);
+  bool claim(size_t item);
+  bool makeNext(bool onCaller);
   void settle(std::atomic<uint32_t>& state, State now);
 
   const size_t count_;
   const std::function<void(size_t)> make_;
   std::unique_ptr<std::atomic<uint32_t>[]> states_;
-  std::atomic<size_t> next_{0};
+  std::atomic<size_t> next_{0};  // where the search for an unclaimed item goes on
   std::atomic<bool> over_{false};
   // For the caller's waits; std::atomic's own wait loses wake-ups on some platforms.
   std::mutex waitLock_;

@@ -16,6 +16,10 @@ namespace {
 // depends on it: text and subrecords rarely pass, and a start that does costs a detour.
 constexpr int kPlausibleRecords = 4;
 
+// A piece with no plausible start this far in most likely lies inside one long record,
+// which the chain passes in a single step: it is left empty rather than searched through.
+constexpr int64_t kFarthestGuess = int64_t{256} << 10;
+
 constexpr std::array<bool, 256> tagBytes() {
   std::array<bool, 256> tag{};
   for (int c = 'A'; c <= 'Z'; ++c) tag[c] = true;
@@ -49,14 +53,17 @@ class ChainFinder {
         break;
       }
       const auto number = static_cast<size_t>(p / pieceBytes_);
+      // The chain is past the pieces before (a long record may leap over several).
+      work.passTo(number);
       work.await(number);
-      const Piece& piece = pieces_[number];
+      Piece& piece = pieces_[number];
       const auto landed = std::lower_bound(
           piece.places.begin(), piece.places.end(), p,
           [](const RecordPlace& place, int64_t offset) { return place.offset < offset; });
       if (landed != piece.places.end() && landed->offset == p) {
         chain.places.insert(chain.places.end(), landed, piece.places.end());
         p = piece.exit;
+        piece.places = {};
       } else {
         const RecordPlace place = placeAt(p);
         chain.places.push_back(place);
@@ -97,17 +104,25 @@ class ChainFinder {
     const int64_t start = static_cast<int64_t>(number) * pieceBytes_;
     const int64_t end = std::min(size_, start + pieceBytes_);
     // The first piece starts where the chain does; the others where four bytes in a row
-    // could be a tag and the chain from them looks right.
+    // could be a tag and the chain from them looks right. A candidate's last byte is
+    // looked at first, so that data without tag bytes is passed four bytes at a time.
     int64_t p = start;
     if (number > 0) {
-      int run = 0;
-      for (; p < end; ++p) {
-        run = kTagByte[static_cast<uint8_t>(bytes_[static_cast<size_t>(p)])] ? run + 1 : 0;
-        if (run >= 4 && plausibleStart(p - 3)) {
-          p -= 3;
+      const int64_t lastGuess = std::min(end, start + kFarthestGuess);
+      while (p < lastGuess) {
+        int64_t k = 3;
+        while (k >= 0 && p + k < size_ &&
+               kTagByte[static_cast<uint8_t>(bytes_[static_cast<size_t>(p + k)])])
+          --k;
+        if (k >= 0) {
+          p += k + 1;
+        } else if (plausibleStart(p)) {
           break;
+        } else {
+          ++p;
         }
       }
+      if (p >= lastGuess) p = end;
     }
     while (p < end && size_ - p >= 8) {
       const RecordPlace place = placeAt(p);

@@ -78,6 +78,13 @@ TEST(RecordChain, ARecordLongerThanManyPiecesIsFollowedOverThem) {
   for (const size_t pieceBytes : {size_t{64}, size_t{1000}, size_t{4999}}) {
     expectSameChain(bytes, pieceBytes, "long records");
   }
+  // Pieces too long to be searched through for a start: those inside a record stay empty.
+  const std::string huge = record("LAND", subrecord("VHGT", std::string(700'000, 'x')));
+  const std::string hugeBytes = test::headerRecord() + huge + record("MISC", "") + huge +
+                                record("NPC_", subrecord("NAME", test::z("npc")));
+  for (const size_t pieceBytes : {size_t{300'000}, size_t{1'000'000}}) {
+    expectSameChain(hugeBytes, pieceBytes, "huge records");
+  }
 }
 
 TEST(RecordChain, EmptyAndShortFiles) {
