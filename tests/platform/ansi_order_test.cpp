@@ -273,8 +273,8 @@ TEST(AnsiOrder, PrimaryWeightsCountEveryElementAndWriteWhatFits) {
     std::string_view text;
     std::size_t count;
   } cases[] = {
-      {"", 0},         {"abc", 3},    {"a-b'c", 3},  // specials carry no primary weight
-      {"\xAD\x01", 0}, {"\xE6", 2},   {"\xBD", 3},   // ligatures and fractions expand
+      {"", 0},         {"abc", 3},      {"a-b'c", 3},  // specials carry no primary weight
+      {"\xAD\x01", 0}, {"\xE6\xFE", 4}, {"\xBD", 1},   // ligatures expand, fractions do not
       {"ab\0cd"sv, 2}, {"Scroll", 6},
   };
   for (const auto& c : cases) {
