@@ -3,6 +3,8 @@
 // and positional arguments, with a one-line error for anything else.
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -45,5 +47,15 @@ struct Args {
     return found == options.end() ? fallback : found->second;
   }
 };
+
+// Runs a benchmark's body and turns a failure into one line on stderr and status 1.
+inline int runReporting(const char* name, int argc, char** argv, int (*body)(int, char**)) {
+  try {
+    return body(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", name, error.what());
+    return 1;
+  }
+}
 
 }  // namespace qs::bench

@@ -191,10 +191,5 @@ int run(int argc, char** argv) {
 }  // namespace qs::bench
 
 int main(int argc, char** argv) {
-  try {
-    return qs::bench::run(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_hostile: %s\n", error.what());
-    return 1;
-  }
+  return qs::bench::runReporting("bench_hostile", argc, argv, qs::bench::run);
 }

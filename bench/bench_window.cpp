@@ -99,16 +99,7 @@ int run(int argc, char** argv) {
   mix.targetBytes = megabytes * 1000 * 1000;
   mix.seed = static_cast<uint32_t>(args.number("seed", 1));
   mix.maxTextBytes = static_cast<int>(args.number("text", 8000));
-  GeneratedModule made;
-  {
-    std::ofstream out(answers.module, std::ios::binary | std::ios::trunc);
-    made = writeModule(out, mix);
-    if (!out.flush()) throw std::runtime_error("cannot write " + answers.module);
-  }
-  std::printf("module: %.1f MB, %llu records, %llu books (%llu with a script), seed %u\n",
-              static_cast<double>(made.bytes) / 1e6, static_cast<unsigned long long>(made.records),
-              static_cast<unsigned long long>(made.books),
-              static_cast<unsigned long long>(made.scriptedBooks), mix.seed);
+  writeModuleFile(answers.module, mix);
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ui::Application application(argc, argv);
@@ -160,10 +151,5 @@ int run(int argc, char** argv) {
 }  // namespace qs::bench
 
 int main(int argc, char** argv) {
-  try {
-    return qs::bench::run(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_window: %s\n", error.what());
-    return 1;
-  }
+  return qs::bench::runReporting("bench_window", argc, argv, qs::bench::run);
 }

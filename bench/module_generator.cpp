@@ -1,7 +1,10 @@
 #include "module_generator.h"
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -179,6 +182,20 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
       put(maker.other(made.records));
     }
   }
+  return made;
+}
+
+GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
+  GeneratedModule made;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    made = writeModule(out, mix);
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  }
+  std::printf("module: %.1f MB, %llu records, %llu books (%llu with a script), seed %u\n",
+              static_cast<double>(made.bytes) / 1e6, static_cast<unsigned long long>(made.records),
+              static_cast<unsigned long long>(made.books),
+              static_cast<unsigned long long>(made.scriptedBooks), mix.seed);
   return made;
 }
 

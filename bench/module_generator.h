@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 namespace qs::bench {
 
@@ -28,5 +29,7 @@ struct GeneratedModule {
 // The first two books are one without a script and one with, whatever the seed, so a
 // module of any size has a book to patch and one to leave alone.
 GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix);
+// Writes the module to `path` and prints the line that says what it holds.
+GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix);
 
 }  // namespace qs::bench
