@@ -7,6 +7,7 @@
 
 #include "cli/verbs.h"
 #include "platform/registry.h"
+#include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"
 #include "support/temp_dir.h"
@@ -24,15 +25,8 @@ struct Outcome {
 };
 
 Outcome runVerb(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::Streams io{in, out, err, false};
-  const int status = cli::run(args, io);
-  Lines lines;
-  std::istringstream printed(out.str());
-  for (std::string line; std::getline(printed, line);) lines.push_back(line);
-  return {status, lines, err.str()};
+  const test::QspatchRun run = test::runQspatch(args);
+  return {run.status, test::linesOf(run.out), run.err};
 }
 
 // WINEPREFIX for the length of a test, the caller's value back afterwards.

@@ -8,6 +8,7 @@
 #include "cli/verbs.h"
 #include "module/reference_file.h"
 #include "platform/path.h"
+#include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
 
@@ -24,21 +25,12 @@ struct Outcome {
   std::string err;
 };
 
-Outcome qspatch(std::vector<std::string> args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::Streams io{in, out, err, false};
-  const int status = cli::run(args, io);
-  return {status, out.str(), err.str()};
+Outcome qspatch(const std::vector<std::string>& args) {
+  const test::QspatchRun run = test::runQspatch(args);
+  return {run.status, run.out, run.err};
 }
 
-Lines linesOf(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::linesOf;
 
 const std::string kSourceCaptions = "ID\tName\tOffset\tSize\tType\tModel";
 const std::string kBookCaptions =

@@ -8,6 +8,7 @@
 
 #include "cli/verbs.h"
 #include "platform/file_system.h"
+#include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
 
@@ -23,22 +24,11 @@ struct Outcome {
   std::string err;
 };
 
-Lines linesOf(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // `typed`: what the user types, when standard input is a terminal.
 Outcome patch(std::vector<std::string> args, std::optional<std::string> typed = std::nullopt) {
-  std::istringstream in(typed.value_or(""));
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::Streams io{in, out, err, typed.has_value()};
   args.insert(args.begin(), "patch");
-  const int status = cli::run(args, io);
-  return {status, linesOf(out.str()), err.str()};
+  const test::QspatchRun run = test::runQspatch(args, typed);
+  return {run.status, test::linesOf(run.out), run.err};
 }
 
 const std::string kNeedy = test::headerRecord() + test::bookRecord(test::Book());

@@ -8,6 +8,7 @@
 #include "module/reference_file.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "run_qspatch.h"
 #include "support/fake_registry.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"
@@ -26,21 +27,12 @@ struct Outcome {
 };
 
 Outcome scan(std::vector<std::string> args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  cli::Streams io{in, out, err, false};
   args.insert(args.begin(), "scan");
-  const int status = cli::run(args, io);
-  return {status, out.str(), err.str()};
+  const test::QspatchRun run = test::runQspatch(args);
+  return {run.status, run.out, run.err};
 }
 
-Lines linesOf(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::linesOf;
 
 std::string needsPatchModule() {
   return test::headerRecord() + test::bookRecord({});
