@@ -40,9 +40,12 @@ struct Answers {
   int boxes = 0;
 };
 
-class NoWindowToolkit : public Toolkit {
+// The boxes, which would wait for a hand, are counted, not shown; the open-file dialog
+// picks the module. Over either the plain toolkit or the window's real one.
+template <typename Base>
+class AnsweringToolkit : public Base {
  public:
-  explicit NoWindowToolkit(Answers& answers) : answers_(answers) {}
+  explicit AnsweringToolkit(Answers& answers) : answers_(answers) {}
   void showPlain(std::string_view) override { ++answers_.boxes; }
   void showInformation(std::string_view) override { ++answers_.boxes; }
   Answer confirm(std::string_view) override { return Answer::No; }
@@ -51,33 +54,26 @@ class NoWindowToolkit : public Toolkit {
     return std::vector<std::string>{answers_.module};
   }
   bool browseFolder(std::string&) override { return false; }
-  void pumpEvents() override {}
 
  private:
   Answers& answers_;
 };
 
-// The real pump and the real window; only the boxes, which would wait for a hand, are not
-// shown.
-class WindowToolkit : public ui::QtToolkit {
+class NoWindowToolkit final : public AnsweringToolkit<Toolkit> {
  public:
-  explicit WindowToolkit(Answers& answers) : answers_(answers) {}
-  void showPlain(std::string_view) override { ++answers_.boxes; }
-  void showInformation(std::string_view) override { ++answers_.boxes; }
-  Answer confirm(std::string_view) override { return Answer::No; }
-  void showError(std::string_view) override { ++answers_.boxes; }
-  std::optional<std::vector<std::string>> openFiles(const std::string&) override {
-    return std::vector<std::string>{answers_.module};
-  }
-  bool browseFolder(std::string&) override { return false; }
+  using AnsweringToolkit::AnsweringToolkit;
+  void pumpEvents() override {}
+};
+
+// The real pump and the real window.
+class WindowToolkit final : public AnsweringToolkit<ui::QtToolkit> {
+ public:
+  using AnsweringToolkit::AnsweringToolkit;
   void pumpEvents() override {
     ++pumps;
     QtToolkit::pumpEvents();
   }
   long long pumps = 0;
-
- private:
-  Answers& answers_;
 };
 
 template <typename Click>
