@@ -6,7 +6,7 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test build bootstrap sanitize bench fuzz fuzz-short screenshot windows test-windows \
+.PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows \
         clean
 
 all: build
@@ -20,6 +20,11 @@ build: bootstrap
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The layout and the core's clang-tidy checks, as CI runs them.
+style: build
+	@scripts/bootstrap.sh style
+	JOBS=$(JOBS) scripts/check_style.sh build/$(PRESET)
 
 run: build
 	scripts/run.sh build/$(PRESET)

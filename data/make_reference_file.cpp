@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string bytes = qs::data::buildReferenceFile(qs::data::parseReferenceTable(text.str()));
+    const std::string bytes =
+        qs::data::buildReferenceFile(qs::data::parseReferenceTable(text.str()));
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);

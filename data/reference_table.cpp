@@ -14,7 +14,9 @@ std::string subrecord(std::string_view tag, std::string_view data) {
   return bytes;
 }
 
-std::string zeroTerminated(std::string_view text) { return std::string(text) + '\0'; }
+std::string zeroTerminated(std::string_view text) {
+  return std::string(text) + '\0';
+}
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -49,9 +51,8 @@ ReferenceTable parseReferenceTable(std::string_view text) {
     } else {
       if (fields.size() < 2 || fields.size() > 3) throw bad("expected: model<TAB>script[<TAB>id]");
       if (fields[0].empty() || fields[1].empty()) throw bad("model and script must not be empty");
-      table.entries.push_back(
-          {std::string(fields[0]), std::string(fields[1]),
-           fields.size() == 3 ? std::string(fields[2]) : std::string()});
+      table.entries.push_back({std::string(fields[0]), std::string(fields[1]),
+                               fields.size() == 3 ? std::string(fields[2]) : std::string()});
     }
   }
   if (table.master.empty()) throw std::runtime_error("reference table: no master line");
@@ -62,9 +63,10 @@ std::string buildReferenceFile(const ReferenceTable& table) {
   std::string bytes = subrecord("MAST", zeroTerminated(table.master));
   bytes += subrecord("DATA", std::string(8, '\0'));
   if (bytes.size() != 40) {
-    throw std::runtime_error("the master's name must have 15 characters, so that the leading "
-                             "block is 40 bytes; \"" + table.master + "\" makes it " +
-                             std::to_string(bytes.size()));
+    throw std::runtime_error(
+        "the master's name must have 15 characters, so that the leading "
+        "block is 40 bytes; \"" +
+        table.master + "\" makes it " + std::to_string(bytes.size()));
   }
   for (const Entry& entry : table.entries) {
     bytes += subrecord("MODL", zeroTerminated(entry.model));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs with apt-get what building, testing and running need, and only what is missing.
-# Usage: scripts/bootstrap.sh [core|ui|fuzz|windows]...   (default: core ui)
+# Usage: scripts/bootstrap.sh [core|ui|style|fuzz|windows]...   (default: core ui)
 set -euo pipefail
 
 groups=("$@")
@@ -9,8 +9,8 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev
-                     libbenchmark-dev) ;;
+    core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev) ;;
+    style) packages+=(clang-format clang-tidy) ;;
     # Qt's offscreen and X11 platform plugins come with libqt6gui6; the fonts are the
     # ones the window and its offscreen screenshot use (Liberation Sans and its Narrow face).
     ui) packages+=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev

@@ -16,14 +16,7 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 "$bin/make_fuzz_seeds" "$seeds"
 # The captured settings files are real seeds for the section reader.
-testdata=${QS_TESTDATA_DIR:-}
-if [ -z "$testdata" ]; then
-  common=$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
-  for candidate in "$PWD/../shared/testdata" "${common%/*}/../shared/testdata"; do
-    [ -d "$candidate/ini" ] && testdata=$candidate && break
-  done
-fi
-[ -n "$testdata" ] && cp "$testdata"/ini/*.ini "$seeds/settings/" 2>/dev/null
+cp "$(dirname "$0")/../tests/data/windows/ini/"*.ini "$seeds/settings/"
 
 # The total of executions so far: fork mode prints it on its status lines as "#N: cov: ...";
 # a worker's own lines ("#N<tab>NEW ...") count only its part.

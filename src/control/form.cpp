@@ -14,7 +14,9 @@ TForm1::TForm1(Toolkit& toolkit, Services services)
   lvpatch.setVisible(false);
 }
 
-void TForm1::Antifreeze() { toolkit_.pumpEvents(); }
+void TForm1::Antifreeze() {
+  toolkit_.pumpEvents();
+}
 
 void TForm1::click(Button button) {
   if (!buttons.enabled(button)) return;
@@ -26,12 +28,23 @@ void TForm1::click(Button button) {
   running_ = wasRunning || button == TBItem4 || button == TBItem5;
   try {
     switch (button) {
-      case TBItem1: TBItem1Click(); break;
-      case TBItem2: TBItem2Click(); break;
-      case TBItem3: TBItem3Click(); break;
-      case TBItem4: TBItem4Click(); break;
-      case TBItem5: TBItem5Click(); break;
-      case kButtonCount: break;
+      case TBItem1:
+        TBItem1Click();
+        break;
+      case TBItem2:
+        TBItem2Click();
+        break;
+      case TBItem3:
+        TBItem3Click();
+        break;
+      case TBItem4:
+        TBItem4Click();
+        break;
+      case TBItem5:
+        TBItem5Click();
+        break;
+      case kButtonCount:
+        break;
     }
   } catch (const std::exception& error) {
     ModuleStream.close();

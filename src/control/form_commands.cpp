@@ -32,9 +32,9 @@ void TForm1::TBItem4Click() {
   // The count is taken once: the loop walks positions that stay put because nothing
   // may change the tree while a run is under way.
   const int nodeCount = TreeView1.count();
-  for (int index = 2; index < nodeCount; ++index) {
-    ScanIndex = index;
-    const TreeNode* node = TreeView1.nodeAt(index);
+  for (int position = 2; position < nodeCount; ++position) {
+    ScanIndex = position;
+    const TreeNode* node = TreeView1.nodeAt(position);
     if (node == nullptr || node->text == "Saves") continue;
     Scan();
     // A close during the run waits for the module in hand, then drops the results.

@@ -69,14 +69,14 @@ TreeNode* ModuleTree::nodeAt(int absoluteIndex) const {
   return walk(roots_);
 }
 
-int ModuleTree::indexOf(const TreeNode* target) const {
+int ModuleTree::indexOf(const TreeNode* node) const {
   int next = 0;
   std::function<int(const std::vector<std::unique_ptr<TreeNode>>&)> walk =
       [&](const std::vector<std::unique_ptr<TreeNode>>& nodes) -> int {
-    for (const auto& node : nodes) {
+    for (const auto& candidate : nodes) {
       const int here = next++;
-      if (node.get() == target) return here;
-      if (const int found = walk(node->children); found >= 0) return found;
+      if (candidate.get() == node) return here;
+      if (const int found = walk(candidate->children); found >= 0) return found;
     }
     return -1;
   };

@@ -32,8 +32,8 @@ uint32_t rawTag(const char* header) {
 
 }  // namespace
 
-SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t bound, bool ninthByte)
-    : foldedTag(foldTag(tag)), bound(bound), ninthByte(ninthByte) {}
+SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte)
+    : foldedTag(foldTag(tag)), bound(searchBound), ninthByte(readsNinthByte) {}
 
 void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches) {
   using Outcome = SubrecordSearch::Outcome;

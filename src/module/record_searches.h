@@ -18,7 +18,7 @@ struct SubrecordSearch {
   SubrecordSearch() = default;
   // `tag` has four bytes; `ninthByte` asks as GetSpecificHex does, reading the byte at
   // offset + 16 of every examined subrecord instead of its data.
-  SubrecordSearch(std::string_view tag, int64_t bound, bool ninthByte = false);
+  SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte = false);
 
   uint32_t foldedTag = 0;
   int64_t bound = 0;

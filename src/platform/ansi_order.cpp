@@ -191,7 +191,7 @@ struct KeyBytes {
 };
 
 constexpr std::array<KeyBytes, 256> buildKeyTable() {
-  std::array<std::uint16_t, 256 * 3> weights{};
+  std::array<std::uint16_t, std::size_t{256} * 3> weights{};
   std::size_t used = 0;
   for (const Entry& entry : kTable) {
     for (std::size_t i = 0; i < entry.count; ++i) weights[used++] = entry.elements[i].primary;

@@ -33,6 +33,7 @@ void onBusError(int, siginfo_t* info, void*) {
     if (start <= kClaimed || address < start || address - start >= length) continue;
     // Zero pages from here to the mapping's end, in place: the faulting read runs again.
     const uintptr_t page = address & ~(pageSize - 1);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the fault handler only has the address.
     void* zeros = ::mmap(reinterpret_cast<void*>(page), start + length - page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) return;

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Left{"NoHeader", bookRecord(Book()) + headerRecord(), "it has no header record."},
         Left{"NothingToAdd", headerRecord() + bookRecord(Book{.script = "own"}),
              "none of its books can be given a script."}),
-    [](const testing::TestParamInfo<Left>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Left>& tested) { return std::string(tested.param.name); });
 
 TEST_F(PatchRun, ModuleSavedDuringTheRewriteIsLeftAsSaved) {
   disk.put("/d/a.esp", kNeedy, kTime);

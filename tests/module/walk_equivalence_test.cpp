@@ -83,8 +83,8 @@ class WalkEquivalence : public testing::TestWithParam<Sharing> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sharings, WalkEquivalence, testing::ValuesIn(kSharings),
-                         [](const testing::TestParamInfo<Sharing>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Sharing>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 TEST_P(WalkEquivalence, AgreesOnRandomModules) {

@@ -123,8 +123,8 @@ TEST_P(EveryFailure, DiskFullAfterAnyByteLeavesModuleAndBackupWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryFailure, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "SeveralBlocks" : "OneBlock";
+                         [](const testing::TestParamInfo<bool>& tested) {
+                           return tested.param ? "SeveralBlocks" : "OneBlock";
                          });
 
 // The same three failures on the machine's own files.
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                  return s.op == FileOp::kReplace && fileNamePart(s.to) == "Mine.esp";
                },
                PatchResult::kPatchFailed, true}),
-    [](const testing::TestParamInfo<OnDisk>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OnDisk>& tested) { return std::string(tested.param.name); });
 
 TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   TempDir folder;

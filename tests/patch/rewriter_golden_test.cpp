@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                kPatchedHeader + kGained + kGained},
         Golden{"OnlyTheHeaderIsNotABook", kHeader + kGains + kGains, kOctavoForAll,
                kPatchedHeader + kGained + kGained}),
-    [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Golden>& tested) { return std::string(tested.param.name); });
 
 TEST(RewriterGolden, EntryWithoutAScriptIsPassedOver) {
   // Built by hand: the module writer always gives SCRI a terminating zero.

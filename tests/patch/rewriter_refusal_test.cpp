@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                 referenceFile(kEntries), Refusal::kNothingToAdd},
         Refused{"NoReferenceEntries", headerRecord() + kNeedy, leadingBlock(),
                 Refusal::kNothingToAdd}),
-    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Refused>& tested) { return std::string(tested.param.name); });
 
 TEST(RewriterRefuses, ModuleThatChangedSizeSinceTheReindex) {
   Rewrite rewrite(headerRecord() + kNeedy, kEntries);

@@ -235,9 +235,8 @@ TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
     WalkObserver quiet;
     Loadsource(stream, index, lvdisplay, quiet);
     EXPECT_TRUE(index.readToEnd());
-    const bool someCannotGain =
-        std::any_of(generated.books.begin(), generated.books.end(),
-                    [](const GeneratedBook& b) { return b.cannotGain; });
+    const bool someCannotGain = std::any_of(generated.books.begin(), generated.books.end(),
+                                            [](const GeneratedBook& b) { return b.cannotGain; });
     EXPECT_EQ(needsPatch(index, rewrite.lvref), someCannotGain);
     ASSERT_EQ(index.lvdata.size(), generated.books.size());
     for (size_t b = 0; b < index.lvdata.size(); ++b) {

@@ -54,6 +54,7 @@ std::string escape(std::string_view text) {
 
 std::vector<Pair> loadCapturedPairs() {
   std::ifstream in(QS_TESTDATA_DIR "/lstrcmpa-pairs.tsv", std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " QS_TESTDATA_DIR "/lstrcmpa-pairs.tsv";
   std::vector<Pair> pairs;
   std::string line;
   int number = 0;

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"SectionAtTheVeryEnd", "[a]\r\nx=1\r\n[s]", "s", {}},
         SectionCase{"NameIsNotAPrefix", "[Game Files 2]\r\nA=1\r\n", "Game Files", {}},
         SectionCase{"NoText", "", "s", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(SettingsFileSection, MissingOrUnreadableFileHasNoSection) {
   test::TempDir dir;

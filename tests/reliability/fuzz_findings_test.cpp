@@ -124,8 +124,8 @@ TEST_P(FuzzFindingOverrun, IsRefusedUnlessThePatchedModuleReadsThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, FuzzFindingOverrun, testing::ValuesIn(overruns()),
-                         [](const testing::TestParamInfo<Overrun>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Overrun>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 }  // namespace

@@ -164,8 +164,8 @@ TEST_P(HostileModule, IndexesWithTheWalksAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, HostileModule, testing::ValuesIn(hostileCases()),
-                         [](const testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HostileCase>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 TEST(HostileModule, BookLengthTakesTwentyFourBits) {

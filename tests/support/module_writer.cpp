@@ -8,7 +8,9 @@ std::string le32(uint32_t value) {
   return bytes;
 }
 
-std::string z(std::string_view text) { return std::string(text) + '\0'; }
+std::string z(std::string_view text) {
+  return std::string(text) + '\0';
+}
 
 std::string subrecord(std::string_view tag, std::string_view data,
                       std::optional<uint32_t> lengthField) {
