@@ -2,7 +2,9 @@
 
 #include "module/module_index.h"
 #include "module/reference_file.h"
+#include "patch/module_check.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace qs {
 
@@ -53,6 +55,15 @@ void TForm1::click(Button button) {
     toolkit_.showError(error.what());
   }
   running_ = wasRunning;
+}
+
+CheckSteps TForm1::statusSteps(std::string_view action) {
+  CheckSteps steps;
+  steps.opened = [this, prefix = std::string(action)](std::string_view opened) {
+    mxStatusBar1.setText(prefix + std::string(fileNamePart(opened)));
+  };
+  steps.indexed = [this] { mxStatusBar1.setProgressPosition(0); };
+  return steps;
 }
 
 void TForm1::loadReferenceFile() {

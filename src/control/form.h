@@ -20,6 +20,7 @@ namespace qs {
 
 class FileSystem;
 class Registry;
+struct CheckSteps;
 
 // The platform services the form uses; tests pass fakes or temporary folders.
 struct Services {
@@ -109,6 +110,9 @@ class TForm1 : private WalkObserver {
   // Appends a module node to a group unless the group holds the path already (ASCII case
   // ignored) and expands the group; true when it was added.
   bool addModule(TreeNode* group, const std::string& path);
+  // What Scan and Scan2 do around the walk: `action` and the file name as the status
+  // text before it, the progress back to 0 after it.
+  CheckSteps statusSteps(std::string_view action);
 
   Toolkit& toolkit_;
   Services services_;

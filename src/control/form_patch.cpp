@@ -42,16 +42,12 @@ bool TForm1::Scan2() {
   patchSeen_.reset();
   const std::string path(lvpatch.cell(static_cast<size_t>(PatchIndex), 0));
   ModuleSnapshot seen;
-  CheckSteps steps;
-  steps.opened = [this](std::string_view opened) {
-    mxStatusBar1.setText("Patching " + std::string(fileNamePart(opened)));
-  };
-  steps.indexed = [this] { mxStatusBar1.setProgressPosition(0); };
   bool opened = false;
   try {
     // Taken before the read: a change during the walk then shows at the replace.
     seen = snapshotOf(services_.fileSystem, path);
-    opened = indexModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, *this, steps);
+    opened = indexModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, *this,
+                         statusSteps("Patching "));
   } catch (const FileError&) {
   }
   if (!opened) {
