@@ -44,15 +44,33 @@ std::vector<std::string> childTexts(const TreeNode* group) {
   return texts;
 }
 
+std::vector<std::string> nodeTexts(const ModuleTree& tree) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < tree.count(); ++i) texts.push_back(tree.nodeAt(i)->text);
+  return texts;
+}
+
+std::vector<std::string> patchRows(const ReportList& lvpatch) {
+  std::vector<std::string> rows;
+  for (size_t r = 0; r < lvpatch.rowCount(); ++r) {
+    rows.push_back(std::string(lvpatch.cell(r, 0)) + "|" + std::string(lvpatch.cell(r, 1)));
+  }
+  return rows;
+}
+
 FormHarness::FormHarness() {
   registry.value = install();
   referencePath = dir.write("QSScripts.dat",
                             referenceFile({{std::string(kListedModel), "qs_book_script", ""}}));
 }
 
+TForm1& FormHarness::make(FileSystem& fileSystem, std::string reference) {
+  form = std::make_unique<TForm1>(toolkit, Services{fileSystem, registry, std::move(reference)});
+  return *form;
+}
+
 void FormHarness::start() {
-  form = std::make_unique<TForm1>(toolkit, Services{systemFileSystem(), registry, referencePath});
-  form->FormCreate();
+  make(systemFileSystem(), referencePath).FormCreate();
 }
 
 std::string FormHarness::module(std::string_view name, bool needsPatch) {

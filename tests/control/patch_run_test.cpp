@@ -5,13 +5,10 @@
 
 #include <memory>
 
-#include "control/form.h"
-#include "support/fake_registry.h"
+#include "form_harness.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/module_writer.h"
-#include "support/scripted_toolkit.h"
-#include "support/temp_dir.h"
 
 namespace qs::test {
 namespace {
@@ -49,15 +46,14 @@ class PatchRun : public testing::Test {
  protected:
   MemoryFileSystem disk;
   FaultyFileSystem files{disk};
-  FakeRegistry registry;
-  ScriptedToolkit toolkit;
-  std::unique_ptr<TForm1> form;
+  FormHarness h;
+  ScriptedToolkit& toolkit = h.toolkit;
+  std::unique_ptr<TForm1>& form = h.form;
 
   void SetUp() override { disk.put(kRef, referenceFile(kEntries)); }
 
   void start(FileSystem& fileSystem, const std::string& reference) {
-    form = std::make_unique<TForm1>(toolkit, Services{fileSystem, registry, reference});
-    form->loadReferenceFile();
+    h.make(fileSystem, reference).loadReferenceFile();
   }
   void start() { start(files, kRef); }
   void list(const std::string& path, std::string_view needs = "Yes") {

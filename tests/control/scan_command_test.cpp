@@ -22,14 +22,7 @@ class ScanCommand : public ::testing::Test {
  protected:
   void SetUp() override { h.start(); }
   TForm1& form() { return *h.form; }
-  std::vector<std::string> patchRows() {
-    std::vector<std::string> rows;
-    for (size_t r = 0; r < form().lvpatch.rowCount(); ++r) {
-      rows.push_back(std::string(form().lvpatch.caption(r)) + " " +
-                     std::string(form().lvpatch.cell(r, 1)));
-    }
-    return rows;
-  }
+  std::vector<std::string> patchRows() { return test::patchRows(form().lvpatch); }
   FormHarness h;
 };
 
@@ -45,7 +38,7 @@ TEST_F(ScanCommand, TwoNeedPatchOneDoesNotIsReportedAndPruned) {
   EXPECT_EQ(childTexts(form().PluginsNode), std::vector<std::string>{yes1});
   EXPECT_EQ(childTexts(form().SavesNode), std::vector<std::string>{yes2});
   // lvpatch is sorted by path, not by the order of the scan.
-  EXPECT_EQ(patchRows(), (std::vector<std::string>{no + " No", yes1 + " Yes", yes2 + " Yes"}));
+  EXPECT_EQ(patchRows(), (std::vector<std::string>{no + "|No", yes1 + "|Yes", yes2 + "|Yes"}));
   EXPECT_TRUE(form().lvpatch.visible());
   EXPECT_FALSE(form().lvdisplay.visible());
   EXPECT_EQ(form().mxStatusBar1.text(), "");
@@ -77,7 +70,7 @@ TEST_F(ScanCommand, SavedGamesOnlyAreAllScanned) {
   const std::string b = h.module("b.ess", false);
   h.openFiles({a, b});
   form().click(TBItem4);
-  EXPECT_EQ(patchRows(), (std::vector<std::string>{a + " Yes", b + " No"}));
+  EXPECT_EQ(patchRows(), (std::vector<std::string>{a + "|Yes", b + "|No"}));
   EXPECT_EQ(form().ScanIndex, 4);
   EXPECT_EQ(childTexts(form().SavesNode), std::vector<std::string>{a});
 }
@@ -119,7 +112,7 @@ TEST_F(ScanCommand, ANewScanRebuildsThePatchList) {
   form().click(TBItem4);
   form().lvpatch.addRow({"/stale.esp", "Yes"});
   form().click(TBItem4);
-  EXPECT_EQ(patchRows(), std::vector<std::string>{yes + " Yes"});
+  EXPECT_EQ(patchRows(), std::vector<std::string>{yes + "|Yes"});
 }
 
 // A close during the run lets the module in hand finish, then ends the run: no pruning,
@@ -130,7 +123,7 @@ TEST_F(ScanCommand, ACloseDuringTheRunEndsItAfterTheModuleInHand) {
   h.openFiles({first, second});
   h.toolkit.post([&] { form().requestClose(); });
   form().click(TBItem4);
-  EXPECT_EQ(patchRows(), std::vector<std::string>{first + " No"});
+  EXPECT_EQ(patchRows(), std::vector<std::string>{first + "|No"});
   EXPECT_EQ(childTexts(form().PluginsNode), (std::vector<std::string>{first, second}));
   EXPECT_TRUE(h.toolkit.texts(BoxKind::Information).empty());
   EXPECT_FALSE(form().running());
@@ -147,7 +140,7 @@ TEST_F(ScanCommand, PopupCommandsAreIgnoredDuringTheRun) {
     form().RemoveAll1Click();
   });
   form().click(TBItem4);
-  EXPECT_EQ(patchRows(), (std::vector<std::string>{a + " Yes", b + " Yes"}));
+  EXPECT_EQ(patchRows(), (std::vector<std::string>{a + "|Yes", b + "|Yes"}));
   EXPECT_EQ(childTexts(form().PluginsNode), (std::vector<std::string>{a, b}));
   form().RemoveAll1Click();
   EXPECT_EQ(form().TreeView1.count(), 3) << "after the run the popup commands work again";

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "control/form.h"
-#include "form_fixture.h"
+#include "form_harness.h"
 #include "module/reference_file.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"

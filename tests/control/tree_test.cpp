@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "control/form.h"
-#include "form_fixture.h"
+#include "form_harness.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
 
