@@ -37,7 +37,35 @@ class WindowLayoutTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void geometryAndCaptions() {
+  // Each control's place in its parent, as the form lays it out, and whether it shows.
+  void placesEachControl_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("shown");
+    const auto row = [](const char* name, QRect place, bool shown) {
+      QTest::newRow(name) << QString::fromLatin1(name) << place << shown;
+    };
+    row("TBDock1", QRect(0, 0, 546, 26), true);
+    row("TreeView1", QRect(0, 29, 546, 217), true);
+    row("lvdisplay", QRect(0, 247, 546, 217), true);
+    row("lvpatch", QRect(0, 247, 546, 217), false);
+    row("mxStatusBar1", QRect(0, 464, 546, 19), true);
+    row("ProgressPanel", QRect(0, 0, 350, 19), true);
+  }
+  void placesEachControl() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(bool, shown);
+    WindowFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto* control = f.window.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(control->isVisible(), shown);
+  }
+
+  void windowSettings() {
     WindowFixture f;
     qs::ui::MainWindow& w = f.window;
     w.show();
@@ -50,21 +78,25 @@ class WindowLayoutTest : public QObject {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-
-    QCOMPARE(w.dock()->geometry(), QRect(0, 0, 546, 26));
     QCOMPARE(w.toolbar()->pos(), QPoint(0, 0));
     QCOMPARE(w.toolbar()->windowTitle(), QStringLiteral("TBToolbar1"));
-    QCOMPARE(w.tree()->geometry(), QRect(0, 29, 546, 217));
-    QCOMPARE(w.displayList()->geometry(), QRect(0, 247, 546, 217));
-    QCOMPARE(w.patchList()->geometry(), QRect(0, 247, 546, 217));
-    QVERIFY(w.displayList()->isVisible());
-    QVERIFY(!w.patchList()->isVisible());
-    QCOMPARE(w.statusBar()->geometry(), QRect(0, 464, 546, 19));
-    QCOMPARE(w.statusBar()->progressPanel()->geometry(), QRect(0, 0, 350, 19));
     QCOMPARE(w.statusBar()->textPanel()->x(), 350);
 
-    // Five buttons in order, equally wide, each with its picture and caption, all inside the
-    // dock; a line between the third and the fourth, blank gaps elsewhere.
+    QCOMPARE(w.font().pixelSize(), 11);
+    const QList<QSize> iconSizes = w.windowIcon().availableSizes();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
+      QVERIFY2(iconSizes.contains(size), qPrintable(QString::number(size.width())));
+    }
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.statusBar()));
+  }
+
+  // Five buttons in order, equally wide, each with its picture and caption, all inside the
+  // dock; a line between the third and the fourth, blank gaps elsewhere.
+  void toolbarButtons() {
+    WindowFixture f;
+    qs::ui::MainWindow& w = f.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QStringList captions = {"Open File(s)", "Open Folder", "Open Active Plugins",
                                   "Scan Modules", "Patch Modules "};
     int right = 0;
@@ -91,6 +123,13 @@ class WindowLayoutTest : public QObject {
     for (const char* blank : {"TBSeparatorItem2", "TBSeparatorItem3", "TBSeparatorItem4"}) {
       QVERIFY(w.toolbar()->findChild<QWidget*>(blank));
     }
+  }
+
+  void treeListsAndProgressSettings() {
+    WindowFixture f;
+    qs::ui::MainWindow& w = f.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // The tree: 19 pixels of indentation, one node at a time, nothing edited in place.
     QCOMPARE(w.tree()->indentation(), 19);
@@ -113,13 +152,6 @@ class WindowLayoutTest : public QObject {
     QCOMPARE(progress->value(), 0);
     QCOMPARE(progress->maximum(), 100);
     QCOMPARE(w.statusBar()->textPanel()->text(), QString());
-
-    QCOMPARE(w.font().pixelSize(), 11);
-    const QList<QSize> iconSizes = w.windowIcon().availableSizes();
-    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
-      QVERIFY2(iconSizes.contains(size), qPrintable(QString::number(size.width())));
-    }
-    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.statusBar()));
   }
 
   void opensCentred() {
