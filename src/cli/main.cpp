@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   qs::cli::Streams io{std::cin, std::cout, std::cerr, standardInputIsTerminal()};
   try {
-    return qs::cli::run(args, io);
+    return qs::cli::run(args, io, qs::cli::systemServices());
   } catch (const std::exception& error) {
     std::cerr << "qspatch: " << error.what() << '\n';
     return qs::cli::kExitUnreadable;

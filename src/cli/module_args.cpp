@@ -1,14 +1,12 @@
 #include "cli/module_args.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "control/active_plugins.h"
 #include "module/record_access.h"
 #include "module/reference_file.h"
-#include "platform/entry_search.h"
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -46,27 +44,29 @@ std::optional<ModuleArgs> usageError(std::string_view reason, std::string_view u
   return std::nullopt;
 }
 
-void addPath(ModuleArgs& parsed, const std::string& path, Streams& io) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
+void addPath(ModuleArgs& parsed, const std::string& path, Streams& io, const Services& services) {
+  if (!services.folders.isFolder(path)) {
     // Whatever it is, the check reports it if it cannot be opened.
     parsed.modules.push_back(path);
     return;
   }
   try {
-    for (std::string& module : modulesInFolder(path)) parsed.modules.push_back(std::move(module));
-  } catch (const std::filesystem::filesystem_error& failure) {
-    io.err << "qspatch: cannot list " << printablePath(path) << ": " << failure.code().message()
-           << '\n';
+    for (std::string& module : modulesInFolder(path, services)) {
+      parsed.modules.push_back(std::move(module));
+    }
+  } catch (const FileError& failure) {
+    io.err << "qspatch: cannot list " << printablePath(path) << ": "
+           << printablePath(failure.reason()) << '\n';
     parsed.badFolders.push_back(path);
   }
 }
 
 }  // namespace
 
-std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io) {
+std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io,
+                                          const Services& services) {
   ModuleArgs parsed;
-  parsed.referenceFile = referenceFilePath();
+  parsed.referenceFile = services.referenceFile;
   std::vector<std::string> paths;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -101,38 +101,32 @@ std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Str
   if (parsed.active) {
     // As Getini: no install folder means the root. Listed plugins that do not exist are kept,
     // as the form keeps them; the check reports them.
-    const std::optional<std::string> installPath = systemRegistry().installedPath();
+    const std::optional<std::string> installPath = services.registry.installedPath();
     if (!installPath) {
       io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
     }
     parsed.modules = activePluginPaths(installPath.value_or(std::string()));
   }
-  for (const std::string& path : paths) addPath(parsed, path, io);
+  for (const std::string& path : paths) addPath(parsed, path, io, services);
   return parsed;
 }
 
-std::vector<std::string> modulesInFolder(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::error_code error;
-    const std::string name = entry.path().filename().string();
-    if (isModuleName(name) && !entry.is_directory(error)) names.push_back(name);
-  }
-  // The order a folder search gives Populate, so the tree and these paths agree.
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return entryNameLess(a, b); });
+std::vector<std::string> modulesInFolder(const std::string& folder, const Services& services) {
+  // The search Populate makes, so the tree and these paths agree in names and order.
   std::vector<std::string> paths;
-  paths.reserve(names.size());
-  for (const std::string& name : names) {
-    paths.push_back((std::filesystem::path(folder) / name).string());
+  for (const std::string& name : services.folders.find(folder, "*.es?")) {
+    if (!isModuleName(name)) continue;
+    std::string path = (std::filesystem::path(folder) / name).string();
+    if (!services.folders.isFolder(path)) paths.push_back(std::move(path));
   }
   return paths;
 }
 
-bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io) {
+bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io,
+                        const Services& services) {
   ReadStream stream;
   try {
-    stream = ReadStream::openFile(systemFileSystem(), path);
+    stream = ReadStream::openFile(services.fileSystem, path);
   } catch (const OpenError& error) {
     io.err << "qspatch: cannot open " << printablePath(error.what()) << '\n';
     return false;
@@ -140,23 +134,6 @@ bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io) {
   WalkObserver quiet;
   Loaddat(stream, lvref, quiet);
   return true;
-}
-
-std::string printablePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string printable;
-  printable.reserve(path.size());
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      printable += "\\x";
-      printable += kHex[byte >> 4];
-      printable += kHex[byte & 0xF];
-    } else {
-      printable += c;
-    }
-  }
-  return printable;
 }
 
 }  // namespace qs::cli

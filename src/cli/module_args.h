@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/escape.h"
 #include "cli/verbs.h"
 #include "module/tables.h"
 
 namespace qs::cli {
 
 struct ModuleArgs {
-  std::string referenceFile;            // --ref FILE; else the shipped QSScripts.dat
+  std::string referenceFile;            // --ref FILE; else the services' QSScripts.dat
   bool active = false;                  // --active: the game's active plugins come first
   bool yes = false;                     // --yes: patch replaces existing backups unasked
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
@@ -25,17 +26,16 @@ struct ModuleArgs {
 // nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
 // the modules begin with the game's active plugins as "Open Active Plugins" finds them;
 // throws RegistryError when the registry's install folder is not text.
-std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io);
+std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io,
+                                          const Services& services);
 
 // The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"
-// (A-Z folded), in the order of a folder search (entryNameLess). Throws
-// std::filesystem::filesystem_error.
-std::vector<std::string> modulesInFolder(const std::string& folder);
+// (A-Z folded), in the order of a folder search (entryNameLess). Throws FileError when
+// the folder cannot be listed.
+std::vector<std::string> modulesInFolder(const std::string& folder, const Services& services);
 
 // Loads lvref from `path`; false, said on io.err, when it cannot be opened.
-bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io);
-
-// A path on one line of output: control bytes as \xNN, everything else as it is.
-std::string printablePath(std::string_view path);
+bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io,
+                        const Services& services);
 
 }  // namespace qs::cli

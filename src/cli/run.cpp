@@ -28,7 +28,7 @@ constexpr std::string_view kHelp =
 
 struct Verb {
   std::string_view name;
-  int (*run)(Args, Streams&);
+  int (*run)(Args, Streams&, const Services&);
 };
 
 constexpr Verb kVerbs[] = {
@@ -40,7 +40,7 @@ constexpr Verb kVerbs[] = {
 
 }  // namespace
 
-int run(Args args, Streams& io) {
+int run(Args args, Streams& io, const Services& services) {
   if (args.empty()) {
     io.err << kHelp;
     return kExitUsage;
@@ -50,7 +50,7 @@ int run(Args args, Streams& io) {
     return kExitOk;
   }
   for (const Verb& verb : kVerbs) {
-    if (args[0] == verb.name) return verb.run(args.subspan(1), io);
+    if (args[0] == verb.name) return verb.run(args.subspan(1), io, services);
   }
   io.err << "qspatch: unknown command '" << args[0] << "' (see qspatch --help)\n";
   return kExitUsage;

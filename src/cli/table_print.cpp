@@ -1,40 +1,75 @@
 #include "cli/table_print.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
+
+#include "cli/escape.h"
 
 namespace qs::cli {
 
 namespace {
 
+// The tables of a large module run to hundreds of MB; a stream insertion per cell (or per
+// byte) would cost more than the index itself, so lines are gathered and written in blocks.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::ostream& out) : out_(out) { buffer_.reserve(kBlock + kBlock / 4); }
+  ~BlockWriter() { flush(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  std::string& buffer() { return buffer_; }
+  void endLine() {
+    buffer_ += '\n';
+    if (buffer_.size() >= kBlock) flush();
+  }
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = 256 * 1024;
+  std::ostream& out_;
+  std::string buffer_;
+};
+
 class Row {
  public:
-  explicit Row(std::ostream& out) : out_(out) {}
-  ~Row() { out_ << '\n'; }
+  explicit Row(BlockWriter& writer) : writer_(writer), out_(writer.buffer()) {}
+  ~Row() { writer_.endLine(); }
+  Row(const Row&) = delete;
+  Row& operator=(const Row&) = delete;
+
   Row& text(std::string_view cell) {
     separate();
-    printEscaped(out_, cell);
+    appendEscaped(out_, cell, Escape::kCell);
     return *this;
   }
   Row& number(int64_t value) {
     separate();
-    out_ << value;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<size_t>(end - digits));
     return *this;
   }
 
  private:
   void separate() {
-    if (!first_) out_ << '\t';
+    if (!first_) out_ += '\t';
     first_ = false;
   }
-  std::ostream& out_;
+  BlockWriter& writer_;
+  std::string& out_;
   bool first_ = true;
 };
 
-void printHeader(std::ostream& out, std::string_view name,
+void printHeader(BlockWriter& writer, std::string_view name,
                  const std::vector<std::string>& captions) {
-  out << '[' << name << "]\n";
-  Row row(out);
+  writer.buffer().append("[").append(name).append("]");
+  writer.endLine();
+  Row row(writer);
   for (const auto& caption : captions) row.text(caption);
 }
 
@@ -44,28 +79,17 @@ void subrecordCells(Row& row, const SubrecordCell& cell) {
 
 }  // namespace
 
-void printEscaped(std::ostream& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E || c == '\\') {
-      out << "\\x" << kHex[u >> 4] << kHex[u & 0xF];
-    } else {
-      out << c;
-    }
-  }
-}
-
 void printSourceTable(std::ostream& out, const ModuleIndex& index) {
-  printHeader(out, "lvsource", {"ID", "Name", "Offset", "Size", "Type", "Model"});
+  BlockWriter writer(out);
+  printHeader(writer, "lvsource", {"ID", "Name", "Offset", "Size", "Type", "Model"});
   for (const SourceRow& source : index.lvsource) {
-    Row row(out);
+    Row row(writer);
     if (source.filled >= 1) row.text(source.id);
     if (source.complete()) {
       row.text(source.name).number(source.offset).number(source.size).text(source.type).text("");
     }
   }
-  out << '\n';
+  writer.endLine();
 }
 
 void printBookTable(std::ostream& out, const ModuleIndex& index) {
@@ -78,9 +102,10 @@ void printBookTable(std::ostream& out, const ModuleIndex& index) {
   for (const char* caption : {"Total Size Offset", "Total Size", "Match Size", "BK/Scroll"}) {
     captions.emplace_back(caption);
   }
-  printHeader(out, "lvdata", captions);
+  BlockWriter writer(out);
+  printHeader(writer, "lvdata", captions);
   for (const BookRow& book : index.lvdata) {
-    Row row(out);
+    Row row(writer);
     if (book.filled >= 3) row.text("BOOK").number(book.offset).text("16");
     for (int f = 0; f < kBookFieldCount && book.filled >= 3 * (f + 2); ++f) {
       subrecordCells(row, book.fields[f]);
@@ -89,28 +114,30 @@ void printBookTable(std::ostream& out, const ModuleIndex& index) {
       row.number(book.totalSizeOffset).number(book.totalSize).number(book.matchSize);
     if (book.filled >= 31) row.number(book.bkScroll);
   }
-  out << '\n';
+  writer.endLine();
 }
 
 void printReportList(std::ostream& out, std::string_view name, const ReportList& list) {
-  printHeader(out, name, list.captions());
+  BlockWriter writer(out);
+  printHeader(writer, name, list.captions());
   for (size_t r = 0; r < list.rowCount(); ++r) {
-    Row row(out);
+    Row row(writer);
     for (size_t c = 0; c < list.cellCount(r); ++c) row.text(list.cell(r, c));
   }
-  out << '\n';
+  writer.endLine();
 }
 
 void printReferenceTable(std::ostream& out, const RefTable& lvref) {
-  printHeader(out, "lvref",
+  BlockWriter writer(out);
+  printHeader(writer, "lvref",
               {"MODL", "Offset", "Size", "SCRI", "Offset", "Size", "NAME", "Offset", "Size"});
   for (const RefRow& ref : lvref.rows) {
-    Row row(out);
+    Row row(writer);
     subrecordCells(row, ref.modl);
     subrecordCells(row, ref.scri);
     subrecordCells(row, ref.name);
   }
-  out << '\n';
+  writer.endLine();
 }
 
 }  // namespace qs::cli

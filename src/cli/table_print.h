@@ -11,7 +11,6 @@
 
 namespace qs::cli {
 
-void printEscaped(std::ostream& out, std::string_view bytes);
 void printSourceTable(std::ostream& out, const ModuleIndex& index);
 void printBookTable(std::ostream& out, const ModuleIndex& index);
 void printReportList(std::ostream& out, std::string_view name, const ReportList& list);

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "cli/escape.h"
 #include "cli/table_print.h"
 #include "cli/verbs.h"
 #include "module/module_index.h"
@@ -10,26 +11,26 @@ namespace qs::cli {
 
 namespace {
 
-bool openOrSay(const std::string& path, ReadStream& stream, Streams& io) {
+bool openOrSay(FileSystem& fileSystem, const std::string& path, ReadStream& stream, Streams& io) {
   try {
-    stream = ReadStream::openFile(systemFileSystem(), path);
+    stream = ReadStream::openFile(fileSystem, path);
     return true;
   } catch (const OpenError& error) {
     // The reason names the path already.
-    io.err << "qspatch: cannot open " << error.what() << '\n';
+    io.err << "qspatch: cannot open " << printablePath(error.what()) << '\n';
     return false;
   }
 }
 
 }  // namespace
 
-int runIndex(Args args, Streams& io) {
+int runIndex(Args args, Streams& io, const Services& services) {
   if (args.size() != 1) {
     io.err << "usage: qspatch index FILE\n";
     return kExitUsage;
   }
   ReadStream stream;
-  if (!openOrSay(args[0], stream, io)) return kExitUnreadable;
+  if (!openOrSay(services.fileSystem, args[0], stream, io)) return kExitUnreadable;
   ModuleIndex index;
   ReportList lvdisplay = makeBookDisplayList();
   WalkObserver quiet;
@@ -40,20 +41,20 @@ int runIndex(Args args, Streams& io) {
   // The walk ending early is no error of the program's (the tables stay as it left
   // them), but whoever reads them should know they list only part of the module.
   if (index.walkFailed) {
-    io.err << "qspatch: " << args[0] << ": a record at offset " << index.walkEnd
+    io.err << "qspatch: " << printablePath(args[0]) << ": a record at offset " << index.walkEnd
            << " runs past the end of the file; the tables stop there\n";
   }
   return kExitOk;
 }
 
-int runRef(Args args, Streams& io) {
+int runRef(Args args, Streams& io, const Services& services) {
   if (args.size() > 1) {
     io.err << "usage: qspatch ref [FILE]\n";
     return kExitUsage;
   }
-  const std::string path = args.empty() ? referenceFilePath() : args[0];
+  const std::string path = args.empty() ? services.referenceFile : args[0];
   ReadStream stream;
-  if (!openOrSay(path, stream, io)) return kExitUnreadable;
+  if (!openOrSay(services.fileSystem, path, stream, io)) return kExitUnreadable;
   RefTable lvref;
   WalkObserver quiet;
   Loaddat(stream, lvref, quiet);

@@ -6,6 +6,7 @@
 #include "module/module_index.h"
 #include "patch/module_check.h"
 #include "patch/rewriter.h"
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
 
@@ -26,19 +27,17 @@ constexpr std::string_view kUsage =
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
 
-bool saysYes(std::string answer) {
-  for (char& c : answer) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return answer == "y" || answer == "yes";
+bool saysYes(std::string_view answer) {
+  return sameText(answer, "y") || sameText(answer, "yes");
 }
 
 class PatchVerb {
  public:
-  PatchVerb(const ModuleArgs& args, Streams& io) : args_(args), io_(io) {}
+  PatchVerb(const ModuleArgs& args, Streams& io, const Services& services)
+      : args_(args), io_(io), services_(services) {}
 
   int run() {
-    if (!loadReferenceTable(args_.referenceFile, lvref_, io_)) return kExitUnreadable;
+    if (!loadReferenceTable(args_.referenceFile, lvref_, io_, services_)) return kExitUnreadable;
     unreadable_ = !args_.badFolders.empty();
     // Sorted as lvpatch is: the modules are patched in the patch list's order.
     ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
@@ -146,7 +145,8 @@ class PatchVerb {
 
   const ModuleArgs& args_;
   Streams& io_;
-  FileSystem& fileSystem_ = systemFileSystem();
+  const Services& services_;
+  FileSystem& fileSystem_ = services_.fileSystem;
   RefTable lvref_;
   ReadStream ModuleStream_;
   ModuleIndex index_;
@@ -159,10 +159,10 @@ class PatchVerb {
 
 }  // namespace
 
-int runPatch(Args args, Streams& io) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io);
+int runPatch(Args args, Streams& io, const Services& services) {
+  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io, services);
   if (!parsed) return kExitUsage;
-  return PatchVerb(*parsed, io).run();
+  return PatchVerb(*parsed, io, services).run();
 }
 
 }  // namespace qs::cli

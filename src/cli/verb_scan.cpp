@@ -20,11 +20,11 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
-int runScan(Args args, Streams& io) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io);
+int runScan(Args args, Streams& io, const Services& services) {
+  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io, services);
   if (!parsed) return kExitUsage;
   RefTable lvref;
-  if (!loadReferenceTable(parsed->referenceFile, lvref, io)) return kExitUnreadable;
+  if (!loadReferenceTable(parsed->referenceFile, lvref, io, services)) return kExitUnreadable;
 
   bool unreadable = !parsed->badFolders.empty();
   // Sorted as lvpatch is, so the lines come in the patch list's order.
@@ -34,7 +34,7 @@ int runScan(Args args, Streams& io) {
   ReportList lvdisplay = makeBookDisplayList();
   WalkObserver quiet;
   for (const std::string& path : parsed->modules) {
-    const ModuleCheck check = checkModule(systemFileSystem(), path, ModuleStream, index, lvdisplay,
+    const ModuleCheck check = checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay,
                                           lvref, quiet, CheckSteps());
     if (!check.opened) {
       // The reason names the file.

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "cli/services.h"
+
 namespace qs::cli {
 
 inline constexpr int kExitOk = 0;
@@ -23,12 +25,12 @@ struct Streams {
 
 using Args = std::span<const std::string>;
 
-int runIndex(Args args, Streams& io);
-int runRef(Args args, Streams& io);
-int runScan(Args args, Streams& io);
-int runPatch(Args args, Streams& io);
+int runIndex(Args args, Streams& io, const Services& services);
+int runRef(Args args, Streams& io, const Services& services);
+int runScan(Args args, Streams& io, const Services& services);
+int runPatch(Args args, Streams& io, const Services& services);
 
 // The whole command line after the program name.
-int run(Args args, Streams& io);
+int run(Args args, Streams& io, const Services& services);
 
 }  // namespace qs::cli

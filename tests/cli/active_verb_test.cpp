@@ -1,74 +1,46 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
-#include <sstream>
 
 #include "cli/verbs.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
 #include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"
 #include "support/temp_dir.h"
-#include "support/wine_prefix.h"
+#include "support/wine_prefix.h"  // writeFileAt, kMorrowindIni
 
 namespace qs {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Outcome {
-  int status;
-  Lines out;
-  std::string err;
-};
-
-Outcome runVerb(const std::vector<std::string>& args) {
-  const test::QspatchRun run = test::runQspatch(args);
-  return {run.status, test::linesOf(run.out), run.err};
-}
-
-// WINEPREFIX for the length of a test, the caller's value back afterwards.
-class ScopedWinePrefix {
- public:
-  explicit ScopedWinePrefix(const std::filesystem::path& prefix) {
-    if (const char* value = std::getenv("WINEPREFIX")) saved_ = value;
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
-  }
-  ~ScopedWinePrefix() {
-    if (saved_) {
-      ::setenv("WINEPREFIX", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("WINEPREFIX");
-    }
-  }
-  ScopedWinePrefix(const ScopedWinePrefix&) = delete;
-  ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
+using test::Lines;
+using Outcome = test::QspatchRun;
 
 std::string needsPatchModule() {
   return test::headerRecord() + test::bookRecord({});
 }
 
+// The game's folder on disk, named by a registry of the test's own.
 class ActiveOption : public testing::Test {
  protected:
   void SetUp() override {
-    game = prefix.installGame("Program Files/Bethesda Softworks/Morrowind");
-    prefix.writeSystemReg(
-        test::WinePrefix::gameKey("C:\\\\Program Files\\\\Bethesda Softworks\\\\Morrowind"));
+    game = dir.path() / "pfx" / "Morrowind";
+    test::writeFileAt(game / "Morrowind.ini", test::kMorrowindIni);
+    registry.value = game.string();
     data = game / "Data Files";
     // A master is never among the active plugins, even when it needs a patch.
     test::writeFileAt(data / "Morrowind.esm", needsPatchModule());
     reference = dir.write("ref.dat", test::patchCaseReference());
   }
 
+  Outcome runVerb(const std::vector<std::string>& args) {
+    const cli::Services system = cli::systemServices();
+    return test::runQspatch(args, {system.fileSystem, registry, system.folders, reference});
+  }
+
   test::TempDir dir;
-  test::WinePrefix prefix{dir.path() / "pfx"};
-  ScopedWinePrefix scoped{prefix.path()};
+  test::FakeRegistry registry;
   std::filesystem::path game;
   std::filesystem::path data;
   std::string reference;
@@ -83,10 +55,10 @@ TEST_F(ActiveOption, ScanFindsThePluginsThatMorrowindIniLists) {
 
   const Outcome outcome = runVerb({"scan", "--ref", reference, "--active"});
   EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
-  EXPECT_EQ(outcome.out, (Lines{"Yes\t" + (data / "Better Bodies.esp").string(),
-                                "No\t" + (data / "Key=Value Mod.esp").string(),
-                                "Yes\t" + (data / "quillspin books.esp").string(),
-                                "2 of 3 module(s) need patching"}));
+  EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + (data / "Better Bodies.esp").string(),
+                                    "No\t" + (data / "Key=Value Mod.esp").string(),
+                                    "Yes\t" + (data / "quillspin books.esp").string(),
+                                    "2 of 3 module(s) need patching"}));
   EXPECT_EQ(outcome.err, "");
 }
 
@@ -98,22 +70,20 @@ TEST_F(ActiveOption, ScanReportsAListedPluginThatIsMissingAndTakesPathsToo) {
   const Outcome outcome = runVerb({"scan", "--active", "--ref", reference, extra});
   EXPECT_EQ(outcome.status, cli::kExitUnreadable);
   // In the patch list's order: the temporary folder's extra.esp before its pfx folder.
-  EXPECT_EQ(outcome.out, (Lines{"Yes\t" + extra, "No\t" + (data / "Better Bodies.esp").string(),
-                                "No\t" + (data / "Key=Value Mod.esp").string(),
-                                "1 of 3 module(s) need patching"}));
+  EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + extra, "No\t" + (data / "Better Bodies.esp").string(),
+                                    "No\t" + (data / "Key=Value Mod.esp").string(),
+                                    "1 of 3 module(s) need patching"}));
   EXPECT_NE(outcome.err.find("cannot open " + (data / "Quillspin Books.ESP").string()),
             std::string::npos)
       << outcome.err;
 }
 
 TEST_F(ActiveOption, RegistryWithoutTheGameOrWithAValueThatIsNotText) {
-  prefix.writeSystemReg("");
+  registry.value.reset();
   Outcome outcome = runVerb({"scan", "--ref", reference, "--active"});
   EXPECT_NE(outcome.err.find("no install folder"), std::string::npos) << outcome.err;
 
-  prefix.writeSystemReg(
-      "[Software\\\\Wow6432Node\\\\Bethesda Softworks\\\\Morrowind] 1700000000\n"
-      "\"Installed Path\"=dword:00000001\n");
+  registry.notText = true;
   EXPECT_THROW(runVerb({"scan", "--ref", reference, "--active"}), RegistryError);
 }
 
@@ -125,7 +95,7 @@ TEST_F(ActiveOption, PatchRewritesTheActivePluginsAndLeavesTheMasters) {
 
   const Outcome outcome = runVerb({"patch", "--active", "--yes", "--ref", reference});
   EXPECT_EQ(outcome.status, cli::kExitOk) << outcome.err;
-  EXPECT_EQ(outcome.out,
+  EXPECT_EQ(outcome.lines(),
             (Lines{"patched\t" + (data / "Better Bodies.esp").string(),
                    "clean\t" + (data / "Key=Value Mod.esp").string(),
                    "patched\t" + (data / "Quillspin Books.ESP").string(), "2 module(s) patched"}));
@@ -137,7 +107,7 @@ TEST_F(ActiveOption, PatchRewritesTheActivePluginsAndLeavesTheMasters) {
   // Patched, the same plugins need nothing more.
   const Outcome again = runVerb({"scan", "--active", "--ref", reference});
   EXPECT_EQ(again.status, cli::kExitOk) << again.err;
-  EXPECT_EQ(again.out.back(), "0 of 3 module(s) need patching");
+  EXPECT_EQ(again.lines().back(), "0 of 3 module(s) need patching");
 }
 
 }  // namespace

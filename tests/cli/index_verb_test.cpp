@@ -15,22 +15,22 @@
 namespace qs {
 namespace {
 
+using test::Lines;
+using test::linesOf;
 using test::record;
 using test::subrecord;
-using Lines = std::vector<std::string>;
+using Outcome = test::QspatchRun;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome qspatch(const std::vector<std::string>& args) {
-  const test::QspatchRun run = test::runQspatch(args);
-  return {run.status, run.out, run.err};
+// On a module in memory.
+Outcome qspatchOn(const std::string& bytes, const std::vector<std::string>& args) {
+  test::MemoryMachine machine;
+  machine.files.put("/m.esp", bytes);
+  return machine.run(args);
 }
 
-using test::linesOf;
+Outcome qspatch(const std::vector<std::string>& args) {
+  return test::runQspatch(args);
+}
 
 const std::string kSourceCaptions = "ID\tName\tOffset\tSize\tType\tModel";
 const std::string kBookCaptions =
@@ -51,8 +51,7 @@ std::string smallModule() {
 }
 
 TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
-  test::TempDir folder;
-  const Outcome outcome = qspatch({"index", folder.write("small.esp", smallModule())});
+  const Outcome outcome = qspatchOn(smallModule(), {"index", "/m.esp"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(
@@ -67,10 +66,8 @@ TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
 }
 
 TEST(IndexVerb, AWalkThatEndsEarlyPrintsTheCellsItFilledAndSaysWhere) {
-  test::TempDir folder;
-  const std::string bytes = smallModule();
   // Cut inside the book's SCRI data: the book row stops after its BKDT triple.
-  const Outcome outcome = qspatch({"index", folder.write("cut.esp", bytes.substr(0, 97))});
+  const Outcome outcome = qspatchOn(smallModule().substr(0, 97), {"index", "/m.esp"});
   EXPECT_EQ(outcome.status, 0);
   const Lines lines = linesOf(outcome.out);
   ASSERT_EQ(lines.size(), 12u);
@@ -98,28 +95,31 @@ TEST(IndexVerb, ReportsWhatItCannotOpenOnOneLine) {
 TEST(IndexVerb, UsageErrorsAndHelp) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"index"}, {"index", "a", "b"}, {"ref", "a", "b"}, {}}) {
-    const Outcome outcome = qspatch(args);
+    const Outcome outcome = qspatchOn("", args);
     EXPECT_EQ(outcome.status, cli::kExitUsage);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err, "");
   }
-  const Outcome help = qspatch({"--help"});
+  const Outcome help = qspatchOn("", {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("qspatch index FILE"), std::string::npos);
   EXPECT_NE(help.out.find("qspatch ref [FILE]"), std::string::npos);
 }
 
-TEST(RefVerb, PrintsTheReferenceTableOfAFile) {
-  test::TempDir folder;
-  const std::string path =
-      folder.write("QSScripts.dat",
-                   test::referenceFile({{"m\\b.nif", "QS_b", "bk_1"}, {"m\\a.nif", "QS_a", ""}}));
-  const Outcome outcome = qspatch({"ref", path});
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(linesOf(outcome.out),
-            (Lines{"[lvref]", "MODL\tOffset\tSize\tSCRI\tOffset\tSize\tNAME\tOffset\tSize",
-                   "m\\x5Ca.nif\\x00\t82\t16\tQS_a\\x00\t98\t13\t\t0\t0",
-                   "m\\x5Cb.nif\\x00\t40\t16\tQS_b\\x00\t56\t13\tbk_1\\x00\t69\t13", ""}));
+TEST(RefVerb, PrintsTheReferenceTableOfAFileOrTheDefaultOne) {
+  test::MemoryMachine machine;
+  const std::string table =
+      test::referenceFile({{"m\\b.nif", "QS_b", "bk_1"}, {"m\\a.nif", "QS_a", ""}});
+  machine.files.put("/other.dat", table);
+  machine.files.put(machine.services().referenceFile, table);
+  for (const Lines& args : {Lines{"ref", "/other.dat"}, Lines{"ref"}}) {
+    const Outcome outcome = machine.run(args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.lines(),
+              (Lines{"[lvref]", "MODL\tOffset\tSize\tSCRI\tOffset\tSize\tNAME\tOffset\tSize",
+                     "m\\x5Ca.nif\\x00\t82\t16\tQS_a\\x00\t98\t13\t\t0\t0",
+                     "m\\x5Cb.nif\\x00\t40\t16\tQS_b\\x00\t56\t13\tbk_1\\x00\t69\t13", ""}));
+  }
 }
 
 TEST(RefVerb, WithoutAFileReadsTheShippedOne) {

@@ -4,32 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "cli/verbs.h"
-#include "platform/file_system.h"
 #include "run_qspatch.h"
+#include "support/faulty_file_system.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
 
 namespace qs {
 namespace {
 
-using Lines = std::vector<std::string>;
-using test::readFile;
-
-struct Outcome {
-  int status;
-  Lines out;
-  std::string err;
-};
-
-// `typed`: what the user types, when standard input is a terminal.
-Outcome patch(std::vector<std::string> args, std::optional<std::string> typed = std::nullopt) {
-  args.insert(args.begin(), "patch");
-  const test::QspatchRun run = test::runQspatch(args, typed);
-  return {run.status, test::linesOf(run.out), run.err};
-}
+using test::Lines;
 
 const std::string kNeedy = test::headerRecord() + test::bookRecord(test::Book());
 
@@ -42,29 +27,45 @@ std::string patchedNeedy() {
   return patched + test::bookRecord(book);
 }
 
+std::string octavoReference() {
+  return test::referenceFile({{"m\\Text_Octavo_01.nif", "qs_octavo", ""}});
+}
+
 class PatchVerb : public testing::Test {
  protected:
-  test::TempDir dir;
-  std::string ref =
-      dir.write("ref.dat", test::referenceFile({{"m\\Text_Octavo_01.nif", "qs_octavo", ""}}));
-  std::string needy = dir.write("Needy.esp", kNeedy);
+  void SetUp() override {
+    files.put(ref, octavoReference());
+    files.put(needy, kNeedy);
+  }
+  // `typed`: what the user types, when standard input is a terminal.
+  test::QspatchRun patch(std::vector<std::string> args,
+                         std::optional<std::string> typed = std::nullopt) {
+    args.insert(args.begin(), "patch");
+    return machine.run(args, typed);
+  }
+  std::string bytes(const std::string& path) const { return files.bytes(path).value_or("none"); }
+
+  test::MemoryMachine machine;
+  test::MemoryFileSystem& files = machine.files;
+  const std::string ref = "/ref.dat";
+  const std::string needy = "/d/Needy.esp";
 };
 
 TEST_F(PatchVerb, PatchesWhatNeedsItInThePatchListsOrderAndKeepsTheTime) {
   test::Book own;
   own.script = "mine";
-  const std::string clean = dir.write("Clean.ess", test::headerRecord() + test::bookRecord(own));
-  const FileTime time{1'111'111'111, 222'333'400};  // whole 100 ns ticks, as Windows keeps them
-  systemFileSystem().setLastWrite(needy, time);
+  const std::string clean = "/d/Clean.ess";
+  files.put(clean, test::headerRecord() + test::bookRecord(own));
+  const FileTime time{1'111'111'111, 222'333'400};
+  files.put(needy, kNeedy, time);
 
-  const Outcome result = patch({"--ref", ref, dir.path().string()});
+  const test::QspatchRun result = patch({"--ref", ref, "/d"});
   EXPECT_EQ(result.status, cli::kExitOk) << result.err;
-  EXPECT_EQ(result.out, (Lines{"clean\t" + clean, "patched\t" + needy, "1 module(s) patched"}));
-  EXPECT_EQ(readFile(needy), patchedNeedy());
-  EXPECT_EQ(readFile(needy + ".bak"), kNeedy);
-  EXPECT_EQ(systemFileSystem().status(needy).lastWrite, time);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("tempfile.tmp")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("Clean.ess.bak")));
+  EXPECT_EQ(result.lines(), (Lines{"clean\t" + clean, "patched\t" + needy, "1 module(s) patched"}));
+  EXPECT_EQ(bytes(needy), patchedNeedy());
+  EXPECT_EQ(bytes(needy + ".bak"), kNeedy);
+  EXPECT_EQ(files.status(needy).lastWrite, time);
+  EXPECT_EQ(files.paths(), (Lines{clean, needy, needy + ".bak", ref}));
 }
 
 TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
@@ -90,17 +91,17 @@ TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.write("Needy.esp", kNeedy);
-    dir.write("Needy.esp.bak", "old backup");
+    files.put(needy, kNeedy);
+    files.put(needy + ".bak", "old backup");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--ref", ref, needy});
-    const Outcome result = patch(args, c.typed);
+    const test::QspatchRun result = patch(args, c.typed);
     EXPECT_EQ(result.status, c.status);
-    ASSERT_EQ(result.out.size(), 2u);
-    EXPECT_EQ(result.out[0], c.line);
+    ASSERT_EQ(result.lines().size(), 2u);
+    EXPECT_EQ(result.lines()[0], c.line);
     const bool done = c.status == 0;
-    EXPECT_EQ(readFile(needy), done ? patchedNeedy() : kNeedy);
-    EXPECT_EQ(readFile(needy + ".bak"), done ? kNeedy : "old backup");
+    EXPECT_EQ(bytes(needy), done ? patchedNeedy() : kNeedy);
+    EXPECT_EQ(bytes(needy + ".bak"), done ? kNeedy : "old backup");
     EXPECT_EQ(result.err.find("replace the previous backup " + needy + ".bak? [y/N] ") !=
                   std::string::npos,
               c.asked)
@@ -108,48 +109,55 @@ TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
   }
 }
 
-TEST_F(PatchVerb, OneFileUnderTwoNamesIsPatchedOnce) {
-  const std::string other = dir.path().string() + "/./Needy.esp";
-  const Outcome result = patch({"--ref", ref, needy, other});
-  EXPECT_EQ(result.status, cli::kExitNeedsPatch);
-  EXPECT_EQ(result.out,
-            (Lines{"patched\t" + other,
-                   "unchanged\t" + needy + ": it is the same file as one listed before.",
-                   "1 module(s) patched"}));
-  EXPECT_EQ(readFile(needy), patchedNeedy());
-  EXPECT_EQ(readFile(needy + ".bak"), kNeedy);
-}
-
 TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
-  const std::string headless = dir.write("Headless.esp", test::bookRecord(test::Book()));
-  // A directory where the backup is first written: the backup cannot be made.
-  const std::string blocked = dir.write("Blocked.esp", kNeedy);
-  std::filesystem::create_directory(blocked + ".bak.tmp");
-  const std::string missing = dir.file("Missing.esp");
+  const std::string headless = "/d/Headless.esp";
+  files.put(headless, test::bookRecord(test::Book()));
+  const std::string blocked = "/d/Blocked.esp";
+  files.put(blocked, kNeedy);
+  const std::string missing = "/d/Missing.esp";
+  // The backup of Blocked cannot be made.
+  test::FaultyFileSystem faulty(files);
+  faulty.failWhen = [&](const test::FileStep& step) {
+    return step.op == test::FileOp::kCreateNew && step.path.starts_with(blocked);
+  };
+  machine.fileSystem = &faulty;
 
-  const Outcome result = patch({"--ref", ref, headless, blocked, missing, needy});
+  const test::QspatchRun result = patch({"--ref", ref, headless, blocked, missing, needy});
   EXPECT_EQ(result.status, cli::kExitUnreadable);
-  ASSERT_EQ(result.out.size(), 4u);
-  // The system's reason follows; its wording is the platform's.
-  EXPECT_EQ(result.out[0].rfind("failed\t" + blocked + ": could not back up: ", 0), 0u)
-      << result.out[0];
-  EXPECT_GT(result.out[0].size(), ("failed\t" + blocked + ": could not back up: ").size());
-  EXPECT_EQ(result.out[1], "unchanged\t" + headless + ": it has no header record.");
-  EXPECT_EQ(result.out[2], "patched\t" + needy);
-  EXPECT_EQ(result.out[3], "1 module(s) patched");
+  EXPECT_EQ(result.lines(),
+            (Lines{"failed\t" + blocked + ": could not back up: " + test::kInjectedFailure,
+                   "unchanged\t" + headless + ": it has no header record.", "patched\t" + needy,
+                   "1 module(s) patched"}));
   EXPECT_NE(result.err.find("cannot open " + missing), std::string::npos) << result.err;
-  EXPECT_EQ(readFile(blocked), kNeedy);
-  EXPECT_FALSE(std::filesystem::exists(blocked + ".bak"));
-  EXPECT_EQ(readFile(headless), test::bookRecord(test::Book()));
+  EXPECT_EQ(bytes(blocked), kNeedy);
+  EXPECT_FALSE(files.exists(blocked + ".bak"));
+  EXPECT_EQ(bytes(headless), test::bookRecord(test::Book()));
 }
 
 TEST_F(PatchVerb, UsageErrors) {
   EXPECT_EQ(patch({"--ref", ref}).status, cli::kExitUsage);
   EXPECT_EQ(patch({"--yes=1", needy}).status, cli::kExitUsage);
   EXPECT_EQ(patch({"--force", needy}).status, cli::kExitUsage);
-  EXPECT_EQ(readFile(needy), kNeedy);
-  EXPECT_EQ(patch({"--ref", dir.file("none.dat"), needy}).status, cli::kExitUnreadable);
-  EXPECT_EQ(readFile(needy), kNeedy);
+  EXPECT_EQ(bytes(needy), kNeedy);
+  EXPECT_EQ(patch({"--ref", "/none.dat", needy}).status, cli::kExitUnreadable);
+  EXPECT_EQ(bytes(needy), kNeedy);
+}
+
+// On the machine's own files: two spellings of one path name the same file only there.
+TEST(PatchVerbOnDisk, OneFileUnderTwoNamesIsPatchedOnce) {
+  test::TempDir dir;
+  const std::string ref = dir.write("ref.dat", octavoReference());
+  const std::string needy = dir.write("Needy.esp", kNeedy);
+  const std::string other = dir.path().string() + "/./Needy.esp";
+  const test::QspatchRun result = test::runQspatch({"patch", "--ref", ref, needy, other});
+  EXPECT_EQ(result.status, cli::kExitNeedsPatch);
+  EXPECT_EQ(result.lines(),
+            (Lines{"patched\t" + other,
+                   "unchanged\t" + needy + ": it is the same file as one listed before.",
+                   "1 module(s) patched"}));
+  EXPECT_EQ(test::readFile(needy), patchedNeedy());
+  EXPECT_EQ(test::readFile(needy + ".bak"), kNeedy);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("tempfile.tmp")));
 }
 
 }  // namespace

@@ -18,21 +18,25 @@
 namespace qs {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome scan(std::vector<std::string> args) {
-  args.insert(args.begin(), "scan");
-  const test::QspatchRun run = test::runQspatch(args);
-  return {run.status, run.out, run.err};
-}
-
+using test::Lines;
 using test::linesOf;
+
+// Modules and reference files in memory; "/ref.dat" holds the fixtures' reference entries.
+class ScanVerb : public testing::Test {
+ protected:
+  void SetUp() override { machine.files.put(reference, test::patchCaseReference()); }
+  std::string put(const std::string& path, std::string bytes) {
+    machine.files.put(path, std::move(bytes));
+    return path;
+  }
+  test::QspatchRun scan(std::vector<std::string> args) {
+    args.insert(args.begin(), "scan");
+    return machine.run(args);
+  }
+
+  test::MemoryMachine machine;
+  const std::string reference = "/ref.dat";
+};
 
 std::string needsPatchModule() {
   return test::headerRecord() + test::bookRecord({});
@@ -40,10 +44,10 @@ std::string needsPatchModule() {
 
 // Scan Modules' own steps over the same paths: each module under its group, Scan on
 // every module node, the rows of lvpatch in order as "answer\tpath".
-Lines scanInForm(const Lines& paths, const std::string& referenceFile) {
+Lines scanInForm(FileSystem& fileSystem, const Lines& paths, const std::string& referenceFile) {
   test::ScriptedToolkit toolkit;
   test::FakeRegistry registry;
-  TForm1 form(toolkit, Services{systemFileSystem(), registry, referenceFile});
+  TForm1 form(toolkit, Services{fileSystem, registry, referenceFile});
   form.buildFixedNodes();
   form.loadReferenceFile();
   for (const std::string& path : paths) {
@@ -62,48 +66,43 @@ Lines scanInForm(const Lines& paths, const std::string& referenceFile) {
   return rows;
 }
 
-TEST(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
-  test::TempDir dir;
-  const std::string reference = dir.write("reference.dat", test::patchCaseReference());
-  const std::filesystem::path modules = dir.path() / "modules";
-  std::filesystem::create_directory(modules);
+TEST_F(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
+  const std::string modules = "/game/modules";
   Lines paths;
   size_t needing = 0;
   for (const test::PatchCase& c : test::patchCases()) {
-    paths.push_back(dir.write("modules/" + c.name, c.module));
+    paths.push_back(put(modules + "/" + c.name, c.module));
     if (c.needsPatch) ++needing;
   }
 
-  const Outcome cli = scan({"--ref", reference, modules.string()});
+  const test::QspatchRun cli = scan({"--ref", reference, modules});
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch);
   Lines lines = linesOf(cli.out);
   ASSERT_EQ(lines.size(), paths.size() + 1);
   EXPECT_EQ(lines.back(), std::to_string(needing) + " of " + std::to_string(paths.size()) +
                               " module(s) need patching");
   lines.pop_back();
-  EXPECT_EQ(lines, scanInForm(paths, reference));
+  EXPECT_EQ(lines, scanInForm(machine.files, paths, reference));
 
   for (const test::PatchCase& c : test::patchCases()) {
     const std::string line =
-        std::string(c.needsPatch ? "Yes" : "No") + "\t" + (modules / c.name).string();
+        std::string(c.needsPatch ? "Yes" : "No") + "\t" + modules + "/" + c.name;
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
   // Cut modules are checked and said to be cut.
   EXPECT_NE(cli.err.find("cut_after_whole_book.esp is cut short"), std::string::npos) << cli.err;
 }
 
-TEST(ScanVerb, AFolderMeansItsPluginsAndSavesInThePatchListsOrder) {
-  test::TempDir dir;
-  const std::string x = dir.write("x.esp", needsPatchModule());
-  const std::string y = dir.write("Y.ESS", test::headerRecord());
-  const std::string b = dir.write("b.Esp", needsPatchModule());
-  dir.write("z.esm", needsPatchModule());
-  dir.write("w.esp.bak", needsPatchModule());
-  dir.write("notes.txt", "");
-  std::filesystem::create_directory(dir.path() / "q.esp");
-  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
+TEST_F(ScanVerb, AFolderMeansItsPluginsAndSavesInThePatchListsOrder) {
+  const std::string x = put("/d/x.esp", needsPatchModule());
+  const std::string y = put("/d/Y.ESS", test::headerRecord());
+  const std::string b = put("/d/b.Esp", needsPatchModule());
+  put("/d/z.esm", needsPatchModule());
+  put("/d/w.esp.bak", needsPatchModule());
+  put("/d/notes.txt", "");
+  put("/d/q.esp/inside.esp", needsPatchModule());  // a folder named like a plugin
 
-  const Outcome cli = scan({"--ref=" + reference, dir.path().string()});
+  const test::QspatchRun cli = scan({"--ref=" + reference, "/d"});
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
   // lstrcmpA order: letters before case, unlike byte order (which puts "Y" first).
   EXPECT_EQ(linesOf(cli.out),
@@ -111,21 +110,27 @@ TEST(ScanVerb, AFolderMeansItsPluginsAndSavesInThePatchListsOrder) {
   EXPECT_EQ(cli.err, "");
 }
 
-TEST(ScanVerb, AModuleListedTwiceIsCheckedTwice) {
-  test::TempDir dir;
-  const std::string module = dir.write("twice.esp", needsPatchModule());
-  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
-  const Outcome cli = scan({"--ref", reference, module, module});
+TEST_F(ScanVerb, AFolderThatCannotBeListedIsSaidAndTheRestChecked) {
+  const std::string x = put("/d/x.esp", needsPatchModule());
+  put("/locked/y.esp", needsPatchModule());
+  machine.folders.unlistable.insert("/locked");
+  const test::QspatchRun cli = scan({"--ref", reference, "/locked", "/d"});
+  EXPECT_EQ(cli.status, cli::kExitUnreadable);
+  EXPECT_EQ(cli.lines(), (Lines{"Yes\t" + x, "1 of 1 module(s) need patching"}));
+  EXPECT_EQ(cli.err, "qspatch: cannot list /locked: Permission denied\n");
+}
+
+TEST_F(ScanVerb, AModuleListedTwiceIsCheckedTwice) {
+  const std::string module = put("/twice.esp", needsPatchModule());
+  const test::QspatchRun cli = scan({"--ref", reference, module, module});
   EXPECT_EQ(linesOf(cli.out),
             (Lines{"Yes\t" + module, "Yes\t" + module, "2 of 2 module(s) need patching"}));
 }
 
-TEST(ScanVerb, ExitStatusTellsTheOutcome) {
-  test::TempDir dir;
-  const std::string needs = dir.write("needs.esp", needsPatchModule());
-  const std::string fine = dir.write("fine.esp", test::headerRecord());
-  const std::string missing = dir.file("missing.esp");
-  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
+TEST_F(ScanVerb, ExitStatusTellsTheOutcome) {
+  const std::string needs = put("/needs.esp", needsPatchModule());
+  const std::string fine = put("/fine.esp", test::headerRecord());
+  const std::string missing = "/missing.esp";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -151,9 +156,9 @@ TEST(ScanVerb, ExitStatusTellsTheOutcome) {
        cli::kExitUnreadable,
        "Yes\t" + needs + "\n1 of 1 module(s) need patching\n",
        "cannot open " + missing},
-      {{"--ref", dir.file("nothing.dat"), needs}, cli::kExitUnreadable, "", "cannot open"},
+      {{"--ref", "/nothing.dat", needs}, cli::kExitUnreadable, "", "cannot open"},
       // No reference entries: nothing needs patching.
-      {{"--ref", dir.write("empty.dat", ""), needs},
+      {{"--ref", put("/empty.dat", ""), needs},
        cli::kExitOk,
        "No\t" + needs + "\n0 of 1 module(s) need patching\n",
        ""},
@@ -162,7 +167,7 @@ TEST(ScanVerb, ExitStatusTellsTheOutcome) {
     std::string trace;
     for (const std::string& arg : c.args) trace += arg + " ";
     SCOPED_TRACE(trace);
-    const Outcome outcome = scan(c.args);
+    const test::QspatchRun outcome = scan(c.args);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_NE(outcome.err.find(c.errHas), std::string::npos) << outcome.err;
@@ -172,17 +177,15 @@ TEST(ScanVerb, ExitStatusTellsTheOutcome) {
   }
 }
 
-TEST(ScanVerb, OptionsEndAtTheDoubleDash) {
-  test::TempDir dir;
-  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
-  std::filesystem::create_directory(dir.path() / "-odd");
-  const std::string odd = dir.write("-odd/--ref.esp", needsPatchModule());
-  const Outcome outcome = scan({"--ref", reference, "--", dir.file("-odd")});
+TEST_F(ScanVerb, OptionsEndAtTheDoubleDash) {
+  const std::string odd = put("-odd/--ref.esp", needsPatchModule());
+  const test::QspatchRun outcome = scan({"--ref", reference, "--", "-odd"});
   EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
   EXPECT_EQ(linesOf(outcome.out)[0], "Yes\t" + odd);
 }
 
-TEST(ScanVerb, UsesTheShippedReferenceTableByDefault) {
+// On the machine's own files: the shipped table lies beside the test programs.
+TEST(ScanVerbOnDisk, UsesTheShippedReferenceTableByDefault) {
   // The test programs are built beside QSScripts.dat, as qspatch is.
   ASSERT_EQ(referenceFilePath(),
             std::filesystem::path(QS_REFERENCE_FILE).make_preferred().string());
@@ -197,22 +200,18 @@ TEST(ScanVerb, UsesTheShippedReferenceTableByDefault) {
     Lines args = refArgs;
     args.push_back(needs);
     args.push_back(fine);
-    const Outcome outcome = scan(args);
+    args.insert(args.begin(), "scan");
+    const test::QspatchRun outcome = test::runQspatch(args);
     EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
-    EXPECT_EQ(linesOf(outcome.out),
+    EXPECT_EQ(outcome.lines(),
               (Lines{"No\t" + fine, "Yes\t" + needs, "1 of 2 module(s) need patching"}));
   }
 }
 
-TEST(ScanVerb, ControlBytesInAPathStayOnTheirLine) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows file names hold no control bytes";
-#endif
-  test::TempDir dir;
-  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
-  const std::string odd = dir.write("a\nb.esp", test::headerRecord());
-  const Outcome outcome = scan({"--ref", reference, odd});
-  EXPECT_EQ(linesOf(outcome.out)[0], "No\t" + dir.file("a\\x0Ab.esp"));
+TEST_F(ScanVerb, ControlBytesInAPathStayOnTheirLine) {
+  const std::string odd = put("/a\nb\x7F\xE9.esp", test::headerRecord());
+  const test::QspatchRun outcome = scan({"--ref", reference, odd});
+  EXPECT_EQ(outcome.lines()[0], "No\t/a\\x0Ab\\x7F\xE9.esp");
 }
 
 }  // namespace
