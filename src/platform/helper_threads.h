@@ -8,7 +8,12 @@
 
 namespace qs {
 
-// How many helpers there are: the machine's threads less the caller's, capped.
+// The processors this process may run on (its affinity, not the machine's count), at
+// least 1. Helpers beyond these would only take turns with the caller.
+unsigned usableProcessors();
+
+// How many helpers there are: the usable processors less the caller's, capped. Counted
+// when the first helper is asked for.
 unsigned helperCount();
 
 // While it lives, up to `wanted` helpers may each call `work` once, at any moment; the
