@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <utility>
 
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -176,6 +177,7 @@ void ModuleTreeView::mousePressEvent(QMouseEvent* event) {
     // The form decides what a right press selects; Qt's own right-press selection stays out.
     TreeNode* node = nodeOf(itemAt(at));
     boundary_.run([&] { form_.TreeView1MouseDown(MouseButton::Right, node); });
+    rightPressed_ = true;
     event->accept();
     return;
   }
@@ -186,9 +188,26 @@ void ModuleTreeView::mousePressEvent(QMouseEvent* event) {
   boundary_.run([&] { form_.TreeView1MouseDown(button, node); });
 }
 
-void ModuleTreeView::contextMenuEvent(QContextMenuEvent* event) {
-  popup_->exec(event->globalPos());
+void ModuleTreeView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QTreeWidget::mouseReleaseEvent(event);
+    return;
+  }
   event->accept();
+  // Opened on the release, on every platform: a popup that opened on the press would take
+  // the release of a hand that moved a little as a choice of the item under it.
+  const bool pressedHere = std::exchange(rightPressed_, false);
+  if (pressedHere && viewport()->rect().contains(event->position().toPoint())) {
+    popup_->popup(event->globalPosition().toPoint());
+  }
+}
+
+void ModuleTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // The mouse's popup is the release's (X11 sends this on the press, Windows after the
+  // release); the Menu key's comes here.
+  if (event->reason() == QContextMenuEvent::Mouse) return;
+  popup_->popup(event->globalPos());
 }
 
 }  // namespace qs::ui

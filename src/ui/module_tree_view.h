@@ -1,8 +1,8 @@
 #pragma once
 // TreeView1 on screen: a QTreeWidget kept in step with the ModuleTree model by refresh(),
 // item for node in the same order. The model's selection decides the view's; the user's
-// selection goes to the model. A right press goes to TreeView1MouseDown first, then the
-// popup menu PopupMenu1 opens, wherever on the tree the click was.
+// selection goes to the model. A right press goes to TreeView1MouseDown; the popup menu
+// PopupMenu1 opens on the release, wherever on the tree the click was, or on the Menu key.
 
 #include <QHash>
 #include <QIcon>
@@ -27,6 +27,7 @@ class ModuleTreeView : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -43,6 +44,7 @@ class ModuleTreeView : public QTreeWidget {
   uint64_t revision_;
   QHash<int, QIcon> icons_;  // by image and selected image
   bool refreshing_ = false;
+  bool rightPressed_ = false;  // the right button went down over the tree
 };
 
 }  // namespace qs::ui
