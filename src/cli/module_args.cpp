@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "control/active_plugins.h"
+#include "control/openmw_config.h"
+#include "control/openmw_places.h"
 #include "module/record_access.h"
 #include "module/reference_file.h"
 #include "platform/ascii.h"
@@ -24,6 +26,12 @@ constexpr Option kOptions[] = {
     {"--ref", true, [](ModuleArgs& parsed, std::string_view file) { parsed.referenceFile = file; }},
     {"--active", false, [](ModuleArgs& parsed, std::string_view) { parsed.active = true; }},
     {"--yes", false, [](ModuleArgs& parsed, std::string_view) { parsed.yes = true; }},
+    {"--openmw", false, [](ModuleArgs& parsed, std::string_view) { parsed.openMw = true; }},
+    {"--openmw-config", true,
+     [](ModuleArgs& parsed, std::string_view file) {
+       parsed.openMw = true;
+       parsed.openMwConfig = file;
+     }},
 };
 
 const Option* findOption(std::string_view name) {
@@ -59,6 +67,29 @@ void addPath(ModuleArgs& parsed, const std::string& path, Streams& io, const Ser
            << printablePath(failure.reason()) << '\n';
     parsed.badFolders.push_back(path);
   }
+}
+
+// Plugins the content list names but no data folder holds are kept; the check reports them.
+void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
+  const std::optional<OpenMwConfig> config =
+      parsed.openMwConfig.empty()
+          ? readOpenMwInstall(services.fileSystem, services.openMwInstalls)
+          : readOpenMwConfigFile(services.fileSystem, parsed.openMwConfig, services.openMwInstalls);
+  if (!config) {
+    if (parsed.openMwConfig.empty()) {
+      io.err << "qspatch: no OpenMW configuration found; looked for";
+      for (const OpenMwInstall& install : services.openMwInstalls) {
+        io.err << ' ' << printablePath(install.userConfig);
+      }
+      io.err << '\n';
+      parsed.badFolders.emplace_back("openmw.cfg");
+    } else {
+      io.err << "qspatch: cannot open " << printablePath(parsed.openMwConfig) << '\n';
+      parsed.badFolders.push_back(parsed.openMwConfig);
+    }
+    return;
+  }
+  for (std::string& path : openMwPluginPaths(*config)) parsed.modules.push_back(std::move(path));
 }
 
 }  // namespace
@@ -97,7 +128,9 @@ std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Str
     }
     option->apply(parsed, value);
   }
-  if (paths.empty() && !parsed.active) return usageError("no module or folder given", usage, io);
+  if (paths.empty() && !parsed.active && !parsed.openMw) {
+    return usageError("no module or folder given", usage, io);
+  }
   if (parsed.active) {
     // As Getini: no install folder means the root. Listed plugins that do not exist are kept,
     // as the form keeps them; the check reports them.
@@ -107,6 +140,7 @@ std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Str
     }
     parsed.modules = activePluginPaths(installPath.value_or(std::string()));
   }
+  if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(parsed, path, io, services);
   return parsed;
 }

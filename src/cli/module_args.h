@@ -20,12 +20,18 @@ struct ModuleArgs {
   bool yes = false;                     // --yes: patch replaces existing backups unasked
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
+
+  // --openmw: the open engine's plugins, after --active's; --openmw-config FILE implies it.
+  // A configuration not found counts as a folder that could not be listed.
+  bool openMw = false;
+  std::string openMwConfig;
 };
 
 // Parses `args`. On a usage error writes the reason and `usage` to io.err and returns
 // nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
 // the modules begin with the game's active plugins as "Open Active Plugins" finds them;
-// throws RegistryError when the registry's install folder is not text.
+// throws RegistryError when the registry's install folder is not text. With --openmw the
+// plugins of the open engine's content list follow, in load order.
 std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io,
                                           const Services& services);
 

@@ -31,7 +31,8 @@ class SystemFolderSearch final : public FolderSearch {
 
 Services systemServices() {
   static SystemFolderSearch folders;
-  return {systemFileSystem(), systemRegistry(), folders, referenceFilePath()};
+  return {systemFileSystem(), systemRegistry(), folders, referenceFilePath(),
+          systemOpenMwInstalls()};
 }
 
 }  // namespace qs::cli

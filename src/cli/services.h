@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control/openmw_places.h"
+
 namespace qs {
 class FileSystem;
 class Registry;
@@ -29,10 +31,11 @@ struct Services {
   Registry& registry;
   FolderSearch& folders;
   std::string referenceFile;  // the default script reference file, QSScripts.dat
+  std::vector<OpenMwInstall> openMwInstalls = {};  // where --openmw looks, first found wins
 };
 
 // The machine's own: its files, its registry (or a Wine prefix's), QSScripts.dat beside
-// the program.
+// the program, the open engine's configurations of the user's home.
 Services systemServices();
 
 }  // namespace qs::cli

@@ -15,9 +15,11 @@ namespace qs::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch patch [--ref FILE] [--active] [--yes] [PATH...]\n"
+    "usage: qspatch patch [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [--yes]\n"
+    "                     [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files; --active: the game's\n"
-    "  active plugins first) as scan does, and patches those that need it in the\n"
+    "  active plugins first; --openmw: OpenMW's) as scan does, and patches those that need it in "
+    "the\n"
     "  patch list's order: first a backup PATH.bak, then the module rebuilt in its\n"
     "  place with its last-write time kept. A backup that exists already is replaced\n"
     "  only after a yes at the prompt or with --yes; without a terminal the module is\n"

@@ -11,12 +11,14 @@ namespace qs::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch scan [--ref FILE] [--active] [PATH...]\n"
+    "usage: qspatch scan [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files) against the script\n"
     "  reference table and prints \"Yes\" or \"No\", a tab and the path, in the patch\n"
     "  list's order, then the count of modules that need patching\n"
-    "  --active  the game's active plugins first, as its Morrowind.ini lists them;\n"
-    "            without it at least one PATH is needed\n";
+    "  --active  the game's active plugins first, as its Morrowind.ini lists them\n"
+    "  --openmw  then the plugins of OpenMW's content list (openmw.cfg), in load order\n"
+    "  --openmw-config FILE  the same, from FILE alone\n"
+    "  without --active or --openmw at least one PATH is needed\n";
 
 }  // namespace
 

@@ -152,13 +152,21 @@ void layerOpenMwFile(OpenMwConfig& config, const OpenMwFile& file) {
 std::vector<OpenMwContentFile> resolveOpenMwContent(const OpenMwConfig& config) {
   const std::vector<std::string> folders = config.dataFolders();
   FolderListings listings;
+  // The global file's data-local often names a folder that was never made.
+  std::optional<std::string> missingFolder;
+  for (auto folder = folders.rbegin(); folder != folders.rend() && !missingFolder; ++folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(*folder), error))
+      missingFolder = *folder;
+  }
+  if (!missingFolder && !folders.empty()) missingFolder = folders.back();
   std::vector<OpenMwContentFile> files;
   for (const std::string& name : config.content) {
     const bool repeated =
         std::any_of(files.begin(), files.end(),
                     [&](const OpenMwContentFile& file) { return file.name == name; });
     if (repeated) continue;
-    OpenMwContentFile file{name, folders.empty() ? name : inFolder(folders.back(), name), false};
+    OpenMwContentFile file{name, missingFolder ? inFolder(*missingFolder, name) : name, false};
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
       if (const std::optional<std::string> entry = listings.find(*folder, name)) {
         file.path = inFolder(*folder, *entry);

@@ -56,7 +56,7 @@ void layerOpenMwFile(OpenMwConfig& config, const OpenMwFile& file);
 // Each content entry in load order, an entry repeated exactly given once (the engine refuses
 // such a list; names differing in case it loads twice). Each is looked for in the data folders,
 // the last folder first, its name matched without regard to ASCII case; one found in no folder
-// keeps the path it would have in the last folder (its bare name when there is none).
+// keeps the path it would have in the last folder that exists (its bare name without folders).
 std::vector<OpenMwContentFile> resolveOpenMwContent(const OpenMwConfig& config);
 
 // Whether the engine would load it as a plugin: ".esp" or ".omwaddon" (A-Z folded). Masters

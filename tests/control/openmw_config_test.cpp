@@ -266,12 +266,14 @@ TEST(OpenMwConfig, PluginPathsKeepLoadOrderAndListTheMissing) {
   root.write("two/c.omwaddon", "TES3");
   OpenMwConfig config;
   config.data = {root.file("one"), root.file("two") + kPathSeparator};
+  config.dataLocal = root.file("never made");
   config.content = {"Morrowind.esm", "b.esp", "scripts.omwscripts", "a.esp", "c.omwaddon",
                     "gone.esp",      "b.esp"};
   EXPECT_EQ(openMwPluginPaths(config),
             (std::vector<std::string>{root.file("one/b.esp"), root.file("two/a.ESP"),
                                       root.file("two/c.omwaddon"), root.file("two/gone.esp")}));
   config.data.clear();
+  config.dataLocal.reset();
   EXPECT_EQ(openMwPluginPaths(config),
             (std::vector<std::string>{"b.esp", "a.esp", "c.omwaddon", "gone.esp"}));
 }

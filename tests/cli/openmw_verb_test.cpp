@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/verbs.h"
+#include "control/openmw_places.h"
+#include "run_qspatch.h"
+#include "support/module_writer.h"
+#include "support/patch_cases.h"
+#include "support/temp_dir.h"
+#include "support/wine_prefix.h"  // writeFileAt
+
+namespace qs {
+namespace {
+
+using test::Lines;
+using Outcome = test::QspatchRun;
+namespace fs = std::filesystem;
+
+std::string needsPatchModule() {
+  return test::headerRecord() + test::bookRecord({});
+}
+
+// A fake home with the engine's plain configuration over a global file of the test's own, and
+// the Flatpak's beside it; the game's data in a folder whose name has a blank.
+class OpenMwOption : public testing::Test {
+ protected:
+  void SetUp() override {
+    home = dir.path() / "home";
+    game = dir.path() / "Morrowind" / "Data Files";
+    userData = home / ".local/share/openmw/data";
+    flatpakData = home / ".var/app/org.openmw.OpenMW/data/openmw/data";
+    test::writeFileAt(dir.path() / "global.cfg",
+                      "data=" + (dir.path() / "global data").string() + "\n");
+    test::writeFileAt(home / ".config/openmw/openmw.cfg",
+                      "# written by the launcher\r\n"
+                      "data=\"" +
+                          game.string() +
+                          "\"\r\n"
+                          "data-local=\"?userdata?data\"\r\n"
+                          "content=Morrowind.esm\r\ncontent=Plain Books.esp\r\n"
+                          "content=scripts.omwscripts\r\ncontent=mine.omwaddon\r\n");
+    test::writeFileAt(home / ".var/app/org.openmw.OpenMW/config/openmw/openmw.cfg",
+                      "data=\"?userdata?data\"\ncontent=Flat.esp\n");
+    // A master is never patched, even when it needs it; a later folder wins a name.
+    test::writeFileAt(game / "Morrowind.esm", needsPatchModule());
+    test::writeFileAt(dir.path() / "global data" / "Plain Books.esp", test::headerRecord());
+    test::writeFileAt(game / "plain books.ESP", needsPatchModule());
+    test::writeFileAt(userData / "Mine.omwaddon", test::headerRecord());
+    test::writeFileAt(flatpakData / "Flat.esp", needsPatchModule());
+    reference = dir.write("ref.dat", test::patchCaseReference());
+  }
+
+  Outcome runVerb(const std::vector<std::string>& args) {
+    const cli::Services system = cli::systemServices();
+    return test::runQspatch(
+        args, {system.fileSystem, registry, system.folders, reference,
+               linuxOpenMwInstalls(home.string(), "", "", (dir.path() / "global.cfg").string())});
+  }
+
+  test::TempDir dir;
+  test::FakeRegistry registry;
+  fs::path home, game, userData, flatpakData;
+  std::string reference;
+};
+
+TEST_F(OpenMwOption, ScanTakesThePlainConfigurationsPluginsBeforeTheFlatpaks) {
+  const Outcome outcome = runVerb({"scan", "--openmw", "--ref", reference});
+  EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
+  // In the patch list's order: the home's folder before the game's.
+  EXPECT_EQ(outcome.lines(), (Lines{"No\t" + (userData / "Mine.omwaddon").string(),
+                                    "Yes\t" + (game / "plain books.ESP").string(),
+                                    "1 of 2 module(s) need patching"}));
+  EXPECT_EQ(outcome.err, "");
+
+  fs::remove(home / ".config/openmw/openmw.cfg");
+  const Outcome flatpak = runVerb({"scan", "--openmw", "--ref", reference});
+  EXPECT_EQ(flatpak.status, cli::kExitNeedsPatch) << flatpak.err;
+  EXPECT_EQ(flatpak.lines(), (Lines{"Yes\t" + (flatpakData / "Flat.esp").string(),
+                                    "1 of 1 module(s) need patching"}));
+}
+
+TEST_F(OpenMwOption, PatchRewritesTheContentListsPluginsAndLeavesTheMaster) {
+  const std::string master = test::readFile((game / "Morrowind.esm").string());
+  const Outcome outcome = runVerb({"patch", "--openmw", "--yes", "--ref", reference});
+  EXPECT_EQ(outcome.status, cli::kExitOk) << outcome.err;
+  EXPECT_EQ(outcome.lines(),
+            (Lines{"clean\t" + (userData / "Mine.omwaddon").string(),
+                   "patched\t" + (game / "plain books.ESP").string(), "1 module(s) patched"}));
+  EXPECT_EQ(test::readFile((game / "Morrowind.esm").string()), master);
+  EXPECT_FALSE(fs::exists(game / "Morrowind.esm.bak"));
+  EXPECT_EQ(runVerb({"scan", "--openmw", "--ref", reference}).lines().back(),
+            "0 of 2 module(s) need patching");
+}
+
+TEST_F(OpenMwOption, ANamedConfigurationIsReadAloneAndAMissingPluginIsReported) {
+  const std::string named = dir.write("elsewhere.cfg", "data=\"" + game.string() +
+                                                           "\"\ncontent=Gone.esp\n"
+                                                           "content=Plain Books.esp\n");
+  const Outcome outcome = runVerb({"scan", "--openmw-config", named, "--ref", reference});
+  EXPECT_EQ(outcome.status, cli::kExitUnreadable);
+  EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + (game / "plain books.ESP").string(),
+                                    "1 of 1 module(s) need patching"}));
+  EXPECT_NE(outcome.err.find("cannot open " + (game / "Gone.esp").string()), std::string::npos)
+      << outcome.err;
+}
+
+TEST_F(OpenMwOption, NoConfigurationIsAFailureThatSaysWhereItLooked) {
+  fs::remove(home / ".config/openmw/openmw.cfg");
+  fs::remove(home / ".var/app/org.openmw.OpenMW/config/openmw/openmw.cfg");
+  const Outcome outcome = runVerb({"scan", "--openmw", "--ref", reference});
+  EXPECT_EQ(outcome.status, cli::kExitUnreadable);
+  EXPECT_EQ(outcome.lines(), Lines{"0 of 0 module(s) need patching"});
+  EXPECT_NE(outcome.err.find("no OpenMW configuration found; looked for " +
+                             (home / ".config/openmw/openmw.cfg").string()),
+            std::string::npos)
+      << outcome.err;
+
+  const Outcome named =
+      runVerb({"scan", "--openmw-config", (dir.path() / "none.cfg").string(), "--ref", reference});
+  EXPECT_EQ(named.status, cli::kExitUnreadable);
+  EXPECT_NE(named.err.find("cannot open " + (dir.path() / "none.cfg").string()), std::string::npos)
+      << named.err;
+}
+
+}  // namespace
+}  // namespace qs
