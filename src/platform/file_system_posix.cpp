@@ -48,6 +48,17 @@ void dropPages(char* start, size_t length) noexcept {
   }
 }
 
+// The walk reads the whole module at once. Asked for now, a module not in the file cache
+// is read ahead while the walk works, not a window at each fault, and into large pages:
+// a large page of the cache maps with one fault, where small ones take a fault every few
+// and cost as much again to unmap.
+void adviseMapping(void* start, size_t length) noexcept {
+#ifdef MADV_HUGEPAGE
+  ::madvise(start, length, MADV_HUGEPAGE);
+#endif
+  ::madvise(start, length, MADV_WILLNEED);
+}
+
 class PosixInput final : public InputFile {
  public:
   PosixInput(std::string path, int fd, uint64_t size)
@@ -75,6 +86,7 @@ class PosixInput final : public InputFile {
     void* start = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
     if (start == MAP_FAILED) return nullptr;
     const size_t length = size_;
+    adviseMapping(start, length);
     if (!watchMapping(start, length)) {
       ::munmap(start, length);
       return nullptr;
