@@ -1,4 +1,5 @@
-// Writes a synthetic module: make_sample_module [--size BYTES] [--seed N] FILE.
+// Writes a synthetic module: make_sample_module [--size BYTES] [--seed N] [--mix usual|small]
+// FILE.
 // The default is a small plugin of a dozen records that `make run` shows.
 #include <fstream>
 #include <iostream>
@@ -8,16 +9,19 @@
 
 int main(int argc, char** argv) {
   try {
-    const auto args = qs::bench::Args::parse(argc, argv, {"size", "seed"});
+    const auto args = qs::bench::Args::parse(argc, argv, {"size", "seed", "mix"});
     if (args.positional.size() != 1) {
-      std::cerr << "usage: make_sample_module [--size BYTES] [--seed N] FILE\n";
+      std::cerr << "usage: make_sample_module [--size BYTES] [--seed N] [--mix usual|small] FILE\n";
       return 2;
     }
-    qs::bench::ModuleMix mix;
-    mix.targetBytes = args.number("size", 12 * 1024);
-    mix.seed = static_cast<uint32_t>(args.number("seed", 1));
+    qs::bench::ModuleMix mix =
+        qs::bench::namedMix(args.text("mix", "usual"), args.number("size", 12 * 1024),
+                            static_cast<uint32_t>(args.number("seed", 1)));
     // Short texts keep a small sample readable when its tables are printed.
-    if (mix.targetBytes < 1024 * 1024) mix.maxTextBytes = 600;
+    if (mix.targetBytes < 1024 * 1024) {
+      mix.maxTextBytes = 600;
+      mix.minTextBytes = -1;
+    }
     std::ofstream out(args.positional[0], std::ios::binary | std::ios::trunc);
     const qs::bench::GeneratedModule made = qs::bench::writeModule(out, mix);
     if (!out.flush()) {

@@ -1,5 +1,6 @@
 #include "module_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/module_writer.h"
 
@@ -96,14 +98,18 @@ class Maker {
     }
     body += subrecord("ITEX", z("m\\Tx_book_0" + std::to_string(1 + below(4)) + ".tga"));
     const auto maxText = static_cast<uint32_t>(mix_.maxTextBytes);
-    body += subrecord("TEXT", words(maxText / 10 + below(maxText - maxText / 10 + 1)));
+    const uint32_t minText = mix_.minTextBytes < 0
+                                 ? maxText / 10
+                                 : std::min(maxText, static_cast<uint32_t>(mix_.minTextBytes));
+    body += subrecord("TEXT", words(minText + below(maxText - minText + 1)));
     if (percent(5)) body += subrecord("ENAM", z("enchant_" + std::to_string(number)));
     return record("BOOK", body);
   }
 
   std::string other(uint64_t number) {
     const std::string id = std::to_string(number);
-    switch (below(20)) {
+    // The small kinds are cases 5 to 19.
+    switch (mix_.smallOthers ? 5 + below(15) : below(20)) {
       case 0:  // a landscape square: few, large subrecords, no NAME or FNAM
         return record("LAND", subrecord("INTV", le32(below(64)) + le32(below(64))) +
                                   subrecord("DATA", le32(9)) + subrecord("VNML", blob(12675)) +
@@ -160,7 +166,52 @@ class Maker {
   std::mt19937 engine_;
 };
 
+// Hands the bytes on in 1 MiB writes, as the tools that put a module on a disk copy it:
+// written in small pieces, the system's file cache would hold it in small pages, and
+// every read and mapping of it would cost more than those of a module read from a disk.
+class BlockBuffer final : public std::streambuf {
+ public:
+  explicit BlockBuffer(std::ostream& sink) : sink_(sink), block_(size_t{1} << 20) { restart(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    sink_.write(pbase(), pptr() - pbase());
+    restart();
+    return sink_ ? 0 : -1;
+  }
+
+ private:
+  void restart() { setp(block_.data(), block_.data() + block_.size()); }
+  std::ostream& sink_;
+  std::vector<char> block_;
+};
+
 }  // namespace
+
+ModuleMix smallRecordMix(uint64_t targetBytes, uint32_t seed) {
+  ModuleMix mix;
+  mix.targetBytes = targetBytes;
+  mix.seed = seed;
+  mix.bookPercent = 50;
+  mix.minTextBytes = 200;
+  mix.maxTextBytes = 4000;
+  mix.smallOthers = true;
+  return mix;
+}
+
+ModuleMix namedMix(const std::string& name, uint64_t targetBytes, uint32_t seed) {
+  if (name == "small") return smallRecordMix(targetBytes, seed);
+  if (name != "usual") throw std::invalid_argument("--mix: \"usual\" or \"small\", not " + name);
+  ModuleMix mix;
+  mix.targetBytes = targetBytes;
+  mix.seed = seed;
+  return mix;
+}
 
 GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
   Maker maker(mix);
@@ -188,9 +239,11 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
 GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
   GeneratedModule made;
   {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    BlockBuffer blocks(file);
+    std::ostream out(&blocks);
     made = writeModule(out, mix);
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    if (!out.flush() || !file.flush()) throw std::runtime_error("cannot write " + path);
   }
   std::printf("module: %.1f MB, %llu records, %llu books (%llu with a script), seed %u\n",
               static_cast<double>(made.bytes) / 1e6, static_cast<unsigned long long>(made.records),

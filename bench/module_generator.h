@@ -16,8 +16,18 @@ struct ModuleMix {
   uint32_t seed = 1;
   int bookPercent = 25;      // of the records after the header
   int scriptedPercent = 40;  // of the books: those that carry a script already
-  int maxTextBytes = 8000;   // a book's TEXT runs from a tenth of this to all of it
+  int maxTextBytes = 8000;   // a book's TEXT runs from minTextBytes to this
+  int minTextBytes = -1;     // below 0: a tenth of maxTextBytes
+  bool smallOthers = false;  // the other records only of the small kinds (no cells, lands)
 };
+
+// The kind of module where the per-record work weighs most: books with 200 to 4,000-byte
+// texts among as many small records, some 2.5 times the records per MB of the default mix.
+ModuleMix smallRecordMix(uint64_t targetBytes, uint32_t seed);
+
+// The mix a benchmark's --mix names: "usual" (the defaults above) or "small" (the one
+// above); anything else throws std::invalid_argument.
+ModuleMix namedMix(const std::string& name, uint64_t targetBytes, uint32_t seed);
 
 struct GeneratedModule {
   uint64_t bytes = 0;
