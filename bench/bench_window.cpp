@@ -1,11 +1,18 @@
 // What the window costs a scan: "Scan Modules" over one generated module of about 100 MB,
-// clicked in the real window on the offscreen platform, against the same command of the
-// same form with no window (a toolkit whose pump has nothing to run). Both with the file
-// in the system's cache, one after the other, so that both see the same machine.
-//   bench_window [--size MB] [--seed N] [--text BYTES] [--repeat N] [--work DIR]
-// --text bounds a book's text (default 8000); small texts make many small records.
-// Last line: "bench window ratio R", R = window time / no-window time (medians).
+// clicked in the real window, against the same command of the same form with no window
+// (a toolkit whose pump has nothing to run). The window's time runs until what the click
+// left queued is done too: the repaints and the lists' layouts, and on an X server until
+// the server has drawn them. Both with the file in the system's cache, one after the
+// other, so that both see the same machine.
+//   bench_window [--size MB] [--seed N] [--text BYTES] [--mix usual|small] [--repeat N]
+//                [--platform offscreen|xcb] [--work DIR]
+// --text bounds a book's text (default 8000); small texts make many small records, as
+// does --mix small. --platform xcb shows the window on the X server of $DISPLAY.
+// Last line: "bench window ratio R" (offscreen) or "bench window_xcb ratio R", R = window
+// time / no-window time (medians).
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
@@ -76,6 +83,31 @@ class WindowToolkit final : public AnsweringToolkit<ui::QtToolkit> {
   long long pumps = 0;
 };
 
+// Counts every event the application delivers, to tell when the queue has run dry.
+class EventCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent*) override {
+    ++events;
+    return false;
+  }
+  uint64_t events = 0;
+};
+
+// Pumps until a pass delivers no event: the repaints, layouts and timers of no delay a
+// click leaves queued, and on an X server its answers to what was drawn (sync() waits
+// until the server has handled every request sent).
+void settle(const EventCounter& counter) {
+  const auto start = Clock::now();
+  for (uint64_t seen = counter.events - 1; seen != counter.events;) {
+    seen = counter.events;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QGuiApplication::sync();
+    if (Clock::now() - start > std::chrono::seconds(30)) {
+      throw std::runtime_error("the window kept handling events for 30 s after a scan");
+    }
+  }
+}
+
 template <typename Click>
 double timeScan(Click click) {
   const auto start = Clock::now();
@@ -84,21 +116,33 @@ double timeScan(Click click) {
 }
 
 int run(int argc, char** argv) {
-  const Args args = Args::parse(argc, argv, {"size", "seed", "text", "repeat", "work"});
+  const Args args =
+      Args::parse(argc, argv, {"size", "seed", "text", "mix", "repeat", "platform", "work"});
   const uint64_t megabytes = args.number("size", 100);
   const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 9)));
   const std::string work = args.text("work", ".");
 
   Answers answers;
   answers.module = work + "/bench_window.esp";
-  ModuleMix mix;
-  mix.targetBytes = megabytes * 1000 * 1000;
-  mix.seed = static_cast<uint32_t>(args.number("seed", 1));
-  mix.maxTextBytes = static_cast<int>(args.number("text", 8000));
+  ModuleMix mix = namedMix(args.text("mix", "usual"), megabytes * 1000 * 1000,
+                           static_cast<uint32_t>(args.number("seed", 1)));
+  if (args.options.count("text") != 0) {
+    mix.maxTextBytes = static_cast<int>(args.number("text", 8000));
+    mix.minTextBytes = -1;
+  }
   writeModuleFile(answers.module, mix);
 
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string platform = args.text("platform", "offscreen");
+  if (platform != "offscreen" && platform != "xcb") {
+    throw std::invalid_argument("--platform: offscreen or xcb, not " + platform);
+  }
+  if (platform == "xcb" && qgetenv("DISPLAY").isEmpty()) {
+    throw std::runtime_error("--platform xcb: no X server in DISPLAY");
+  }
+  qputenv("QT_QPA_PLATFORM", platform.c_str());
   ui::Application application(argc, argv);
+  EventCounter counter;
+  application.installEventFilter(&counter);
   test::FakeRegistry registry;
 
   NoWindowToolkit quiet(answers);
@@ -110,20 +154,29 @@ int run(int argc, char** argv) {
   TForm1 form(shown, {systemFileSystem(), registry, referenceFilePath()});
   ui::MainWindow window(form, shown);
   window.start();
-  QApplication::processEvents();
+  settle(counter);
   window.button(TBItem1)->click();
+  settle(counter);
   if (headless.lvref.rows.empty() || form.lvref.rows.empty()) {
     throw std::runtime_error("QSScripts.dat was not found beside the program");
   }
 
   auto scanHeadless = [&] { headless.click(TBItem4); };
-  auto scanInWindow = [&] { window.button(TBItem4)->click(); };
+  uint64_t queuedEvents = 0;
+  std::vector<double> queued;  // of the window's time: after the click handler returned
+  auto scanInWindow = [&] {
+    window.button(TBItem4)->click();
+    const uint64_t before = counter.events;
+    queued.push_back(timeScan([&] { settle(counter); }));
+    queuedEvents = counter.events - before;
+  };
   // Warm the cache and both code paths before anything is timed.
   timeScan(scanHeadless);
   timeScan(scanInWindow);
   std::vector<double> bare;
   std::vector<double> windowed;
   shown.pumps = 0;
+  queued.clear();
   for (int i = 0; i < repeat; ++i) {
     bare.push_back(timeScan(scanHeadless));
     windowed.push_back(timeScan(scanInWindow));
@@ -135,11 +188,16 @@ int run(int argc, char** argv) {
   const double bareMs = median(bare);
   const double windowMs = median(windowed);
   std::printf("Scan Modules, no window:  %8.1f ms (median of %d)\n", bareMs, repeat);
-  std::printf("Scan Modules, the window: %8.1f ms (median of %d; %lld pump calls a scan)\n",
-              windowMs, repeat, shown.pumps / repeat);
+  std::printf(
+      "Scan Modules, the window: %8.1f ms (median of %d, on %s, until nothing is queued; "
+      "%lld pump calls a scan)\n",
+      windowMs, repeat, platform.c_str(), shown.pumps / repeat);
+  std::printf("  of which queued work:    %8.1f ms (median; %llu events after the click)\n",
+              median(queued), static_cast<unsigned long long>(queuedEvents));
   std::printf("rows shown after the scan: %zu books in lvdisplay, %zu in lvpatch\n",
               form.lvdisplay.rowCount(), form.lvpatch.rowCount());
-  std::printf("bench window ratio %.2f\n", windowMs / bareMs);
+  std::printf("bench %s ratio %.2f\n", platform == "xcb" ? "window_xcb" : "window",
+              windowMs / bareMs);
   return 0;
 }
 
