@@ -1,8 +1,10 @@
 // How long Loadsource takes to index a large module against a plain sequential read of
 // the same file in 1 MiB read() calls, both with the file in the system's cache, and
 // the peak memory of the index beyond the tables it fills.
-//   bench_index [--size MB] [--seed N] [--repeat N] [--work DIR]
-// Last line: "bench index ratio R", R = Loadsource time / read time (medians).
+//   bench_index [--size MB] [--seed N] [--mix usual|small] [--repeat N] [--work DIR]
+// Prints "bench index ratio R", R = Loadsource time / read time (medians), and the same
+// for a copy of the module that the file cache holds in small pages:
+// "bench index_small_pages ratio R".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,23 +107,17 @@ IndexTimes timeIndex(FileSystem& fileSystem, const std::string& path, Tables& ta
   return timeIndex(fileSystem, path, tables, [](const TableFigures&) {});
 }
 
-int run(int argc, char** argv) {
-  const Args args = Args::parse(argc, argv, {"size", "seed", "repeat", "work"});
-  const uint64_t megabytes = args.number("size", 200);
-  const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 7)));
-  const std::string work = args.text("work", ".");
-  const std::string path = work + "/bench_index.esp";
+struct Medians {
+  double read = 0;
+  double index = 0;
+  double release = 0;
+};
 
-  ModuleMix mix;
-  mix.targetBytes = megabytes * 1000 * 1000;
-  mix.seed = static_cast<uint32_t>(args.number("seed", 1));
-  const GeneratedModule made = writeModuleFile(path, mix);
-
-  // Warm the cache and both code paths before anything is timed.
-  Tables tables;
+// The read and the index one after the other, `repeat` times, after one untimed run of
+// each that warms the cache and both code paths.
+Medians timeBoth(const std::string& path, Tables& tables, int repeat) {
   timeRead(path);
   timeIndex(systemFileSystem(), path, tables);
-
   std::vector<double> reads;
   std::vector<double> indexes;
   std::vector<double> releases;
@@ -131,8 +127,38 @@ int run(int argc, char** argv) {
     indexes.push_back(times.total);
     releases.push_back(times.release);
   }
-  const double readMs = median(reads);
-  const double indexMs = median(indexes);
+  return {median(reads), median(indexes), median(releases)};
+}
+
+// A copy written 4 KiB at a time, which the file cache holds in small pages, as systems
+// without large pages in their cache hold every file; the module itself, written in
+// 1 MiB blocks, sits in large ones where the system has them.
+void copyInSmallPieces(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  std::vector<char> piece(4096);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    out.write(piece.data(), in.gcount());
+    out.flush();
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + to);
+}
+
+int run(int argc, char** argv) {
+  const Args args = Args::parse(argc, argv, {"size", "seed", "mix", "repeat", "work"});
+  const uint64_t megabytes = args.number("size", 200);
+  const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 7)));
+  const std::string work = args.text("work", ".");
+  const std::string path = work + "/bench_index.esp";
+
+  const GeneratedModule made =
+      writeModuleFile(path, namedMix(args.text("mix", "usual"), megabytes * 1000 * 1000,
+                                     static_cast<uint32_t>(args.number("seed", 1))));
+
+  Tables tables;
+  const Medians medians = timeBoth(path, tables, repeat);
+  const double readMs = medians.read;
+  const double indexMs = medians.index;
 
   // Peak memory of one index into tables of its own, counted from just before it, with
   // the module indexed before let go.
@@ -168,7 +194,7 @@ int run(int argc, char** argv) {
   std::printf("Loadsource:               %8.1f ms (median of %d; release, open, walk, sort)\n",
               indexMs, repeat);
   std::printf("  of which release:       %8.1f ms (the module indexed before let go)\n",
-              median(releases));
+              medians.release);
   std::printf("Loadsource, read copy:    %8.1f ms (no mapping, as on Windows; ratio %.2f)\n",
               copyMs, copyMs / readMs);
   std::printf("indexed: %llu records, %llu books\n",
@@ -183,6 +209,16 @@ int run(int argc, char** argv) {
     std::printf("peak memory: not measured here (the peak could not be reset)\n");
   }
   std::printf("bench index ratio %.2f\n", indexMs / readMs);
+
+  const std::string smallPages = work + "/bench_index_small_pages.esp";
+  copyInSmallPieces(path, smallPages);
+  const Medians small = timeBoth(smallPages, tables, repeat);
+  std::remove(smallPages.c_str());
+  std::printf(
+      "the same module written 4 KiB at a time (small pages in the file cache): read "
+      "%.1f ms, Loadsource %.1f ms\n",
+      small.read, small.index);
+  std::printf("bench index_small_pages ratio %.2f\n", small.index / small.read);
   return 0;
 }
 
