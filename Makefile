@@ -38,11 +38,12 @@ sanitize:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# CORES=N pins the whole run to N processors (all it may use by default).
 bench:
-	@scripts/bootstrap.sh core ui
+	@scripts/bootstrap.sh core ui bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	scripts/bench.sh build/bench
+	CORES=$(CORES) scripts/bench.sh build/bench
 
 # Each target until FUZZ_RUNS executions (default 10 million), at most FUZZ_SECONDS
 # (default 1800) each, on all cores; fuzz-short gives each 30 seconds (CI).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs with apt-get what building, testing and running need, and only what is missing.
-# Usage: scripts/bootstrap.sh [core|ui|style|fuzz|windows]...   (default: core ui)
+# Usage: scripts/bootstrap.sh [core|ui|style|fuzz|windows|bench]...   (default: core ui)
 set -euo pipefail
 
 groups=("$@")
@@ -17,6 +17,9 @@ for group in "${groups[@]}"; do
     ui) packages+=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
                    fontconfig fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # The window manager for the window bench on Xvfb, and esmtool (openmw-cs), which
+    # bench_cli compares qspatch index with.
+    bench) packages+=(openbox openmw-cs) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
     *) echo "bootstrap: unknown group '$group'" >&2; exit 2 ;;
   esac
