@@ -9,7 +9,7 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev) ;;
+    core) packages+=(g++ cmake ninja-build make googletest libgtest-dev libgmock-dev help2man) ;;
     style) packages+=(clang-format clang-tidy) ;;
     # Qt's offscreen and X11 platform plugins come with libqt6gui6; the fonts are the
     # ones the window and its offscreen screenshot use (Liberation Sans and its Narrow face).

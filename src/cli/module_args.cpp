@@ -20,6 +20,7 @@ struct Option {
   std::string_view name;
   bool takesValue;
   void (*apply)(ModuleArgs& parsed, std::string_view value);
+  std::string_view onlyFor = {};  // the one verb that takes it; empty: every module verb
 };
 
 constexpr Option kOptions[] = {
@@ -32,11 +33,12 @@ constexpr Option kOptions[] = {
        parsed.openMw = true;
        parsed.openMwConfig = file;
      }},
+    {"--books", false, [](ModuleArgs& parsed, std::string_view) { parsed.books = true; }, "scan"},
 };
 
-const Option* findOption(std::string_view name) {
+const Option* findOption(std::string_view name, std::string_view verb) {
   for (const Option& option : kOptions) {
-    if (option.name == name) return &option;
+    if (option.name == name && (option.onlyFor.empty() || option.onlyFor == verb)) return &option;
   }
   return nullptr;
 }
@@ -94,8 +96,8 @@ void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services)
 
 }  // namespace
 
-std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io,
-                                          const Services& services) {
+std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std::string_view usage,
+                                          Streams& io, const Services& services) {
   ModuleArgs parsed;
   parsed.referenceFile = services.referenceFile;
   std::vector<std::string> paths;
@@ -112,7 +114,7 @@ std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Str
     }
     const size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
-    const Option* option = findOption(name);
+    const Option* option = findOption(name, verb);
     if (!option) return usageError("unknown option '" + std::string(name) + "'", usage, io);
     std::string_view value;
     if (equals != std::string::npos) {

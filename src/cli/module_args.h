@@ -18,6 +18,7 @@ struct ModuleArgs {
   std::string referenceFile;            // --ref FILE; else the services' QSScripts.dat
   bool active = false;                  // --active: the game's active plugins come first
   bool yes = false;                     // --yes: patch replaces existing backups unasked
+  bool books = false;                   // --books: scan tells what becomes of each book
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
 
@@ -27,13 +28,13 @@ struct ModuleArgs {
   std::string openMwConfig;
 };
 
-// Parses `args`. On a usage error writes the reason and `usage` to io.err and returns
-// nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
+// Parses the arguments of `verb`. On a usage error writes the reason and `usage` to io.err and
+// returns nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
 // the modules begin with the game's active plugins as "Open Active Plugins" finds them;
 // throws RegistryError when the registry's install folder is not text. With --openmw the
 // plugins of the open engine's content list follow, in load order.
-std::optional<ModuleArgs> parseModuleArgs(Args args, std::string_view usage, Streams& io,
-                                          const Services& services);
+std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std::string_view usage,
+                                          Streams& io, const Services& services);
 
 // The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"
 // (A-Z folded), in the order of a folder search (entryNameLess). Throws FileError when

@@ -14,14 +14,24 @@ constexpr std::string_view kHelp =
     "  qspatch index FILE     print the record, book and display tables of a module\n"
     "  qspatch ref [FILE]     print the script reference table (default: the shipped\n"
     "                         QSScripts.dat beside this program)\n"
-    "  qspatch scan [--ref FILE] [--active] [PATH...]\n"
+    "  qspatch scan [--ref FILE] [--active] [--books] [PATH...]\n"
     "                         tell which modules need patching (a folder: its .esp\n"
     "                         and .ess files; --active: the game's active plugins),\n"
-    "                         against the shipped table or FILE\n"
+    "                         against the shipped table or FILE; --books: which\n"
+    "                         book would gain which script, and why others cannot\n"
     "  qspatch patch [--ref FILE] [--active] [--yes] [PATH...]\n"
     "                         patch the modules that need it, each after a backup\n"
     "                         PATH.bak; --yes replaces existing backups unasked\n"
     "  qspatch --help         this text\n"
+    "  qspatch --version      the version of this program\n"
+    "\n"
+    "scan --books adds, after a module's line, one line per book that patch would\n"
+    "give a script: \"gains\", the path, the book's ID, its model and the script; and\n"
+    "one per book that lacks a script the table lists for it but cannot be given one:\n"
+    "\"cannot\", the path, ID, model and why. Fields are tab-separated, texts without\n"
+    "their closing zero byte, bytes outside printable ASCII as \\xNN.\n"
+    "\n"
+    "Long work shows its progress on standard error when that is a terminal.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read (patch: or written),\n"
     "2 usage error, 3 some module needs patching\n";
@@ -47,6 +57,10 @@ int run(Args args, Streams& io, const Services& services) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     io.out << kHelp;
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    io.out << "qspatch " QS_VERSION "\n";
     return kExitOk;
   }
   for (const Verb& verb : kVerbs) {

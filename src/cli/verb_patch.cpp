@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/module_args.h"
+#include "cli/progress.h"
 #include "cli/verbs.h"
 #include "module/module_index.h"
 #include "patch/module_check.h"
@@ -46,7 +47,7 @@ class PatchVerb {
     std::vector<std::string> needing;
     for (const std::string& path : args_.modules) {
       const ModuleCheck check = checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_,
-                                            lvref_, quiet_, CheckSteps());
+                                            lvref_, progress_, progressSteps_);
       if (!check.opened) {
         cannotOpen(check.openError);
         continue;
@@ -78,8 +79,8 @@ class PatchVerb {
     bool opened = false;
     try {
       seen = snapshotOf(fileSystem_, path);
-      opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, quiet_,
-                           CheckSteps(), &openError);
+      opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, progress_,
+                           progressSteps_, &openError);
     } catch (const FileError& error) {
       openError = error.what();
     }
@@ -153,7 +154,9 @@ class PatchVerb {
   ReadStream ModuleStream_;
   ModuleIndex index_;
   ReportList lvdisplay_ = makeBookDisplayList();
-  WalkObserver quiet_;
+  ProgressLine progress_{io_.err, io_.errTerminal};
+  const CheckSteps progressSteps_{[this](std::string_view path) { progress_.start(path); },
+                                  [this] { progress_.finish(); }};
   int patched_ = 0;
   bool stillNeeding_ = false;
   bool unreadable_ = false;
@@ -162,7 +165,7 @@ class PatchVerb {
 }  // namespace
 
 int runPatch(Args args, Streams& io, const Services& services) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io, services);
+  const std::optional<ModuleArgs> parsed = parseModuleArgs("patch", args, kUsage, io, services);
   if (!parsed) return kExitUsage;
   return PatchVerb(*parsed, io, services).run();
 }

@@ -1,43 +1,113 @@
 #include <iostream>
 
 #include "cli/module_args.h"
+#include "cli/progress.h"
 #include "cli/verbs.h"
 #include "module/module_index.h"
 #include "patch/module_check.h"
-#include "platform/file_system.h"
+#include "patch/patch_check.h"
+#include "patch/rewriter_layout.h"
 
 namespace qs::cli {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch scan [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [PATH...]\n"
+    "usage: qspatch scan [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [--books]\n"
+    "                    [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files) against the script\n"
     "  reference table and prints \"Yes\" or \"No\", a tab and the path, in the patch\n"
     "  list's order, then the count of modules that need patching\n"
     "  --active  the game's active plugins first, as its Morrowind.ini lists them\n"
     "  --openmw  then the plugins of OpenMW's content list (openmw.cfg), in load order\n"
     "  --openmw-config FILE  the same, from FILE alone\n"
-    "  without --active or --openmw at least one PATH is needed\n";
+    "  without --active or --openmw at least one PATH is needed\n"
+    "  --books   after a module's line, one line per book that patch would give a\n"
+    "            script: \"gains\", the path, the book's ID, its model and the script;\n"
+    "            and one per book that lacks a script the table lists for it but\n"
+    "            cannot be given one: \"cannot\", the path, ID, model and why.\n"
+    "            Tab-separated; the texts without their closing zero byte, bytes\n"
+    "            outside printable ASCII as \\xNN\n";
+
+// A text of the module as the book lines show it.
+std::string bookText(std::string_view data) {
+  if (!data.empty() && data.back() == '\0') data.remove_suffix(1);
+  return escaped(data, Escape::kNonAscii);
+}
+
+std::string_view whyNot(BookOutcome outcome) {
+  switch (outcome) {
+    case BookOutcome::kGains:
+      return "";
+    case BookOutcome::kTooLong:
+      return "its record would grow past the largest length a record holds.";
+    case BookOutcome::kUnknownLayout:
+      return "its subrecords do not fill its record as the book table reads them.";
+  }
+  return "";
+}
+
+void bookLine(std::string& lines, std::string_view status, const std::string& path,
+              const BookRow& book, std::string_view last) {
+  lines.append(status).append("\t").append(printablePath(path)).append("\t");
+  lines.append(bookText(book.field(kNAME).data)).append("\t");
+  lines.append(bookText(book.field(kMODL).data)).append("\t");
+  lines.append(last).append("\n");
+}
+
+// The dry run of patch for one module, as lines: what each book that wants a script gets.
+std::string bookLines(const std::string& path, const ModuleIndex& index, const RefTable& lvref) {
+  std::vector<const BookPlan*> planned(index.lvdata.size(), nullptr);
+  PatchPlan plan;
+  std::string moduleWhy;  // why no book of the module can gain its script
+  try {
+    plan = planPatch(index, lvref);
+    for (const BookPlan& book : plan.books) planned[book.row] = &book;
+    if (plan.refusal == Refusal::kIncomplete || plan.refusal == Refusal::kNoHeader) {
+      moduleWhy = refusalReason(plan.refusal);
+    }
+  } catch (const PatchError& error) {
+    moduleWhy = error.what();
+  }
+  std::string lines;
+  for (size_t row = 0; row < index.lvdata.size(); ++row) {
+    const BookRow& book = index.lvdata[row];
+    if (!wantsScript(book, lvref)) continue;
+    const BookPlan* outcome = planned[row];
+    if (!moduleWhy.empty()) {
+      bookLine(lines, "cannot", path, book, escaped(moduleWhy, Escape::kControl));
+    } else if (outcome == nullptr) {
+      bookLine(lines, "cannot", path, book, "no entry of the table for it holds a script.");
+    } else if (outcome->outcome != BookOutcome::kGains) {
+      bookLine(lines, "cannot", path, book, whyNot(outcome->outcome));
+    } else {
+      bookLine(lines, "gains", path, book, bookText(outcome->script->scri.data));
+    }
+  }
+  return lines;
+}
 
 }  // namespace
 
 int runScan(Args args, Streams& io, const Services& services) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs(args, kUsage, io, services);
+  const std::optional<ModuleArgs> parsed = parseModuleArgs("scan", args, kUsage, io, services);
   if (!parsed) return kExitUsage;
   RefTable lvref;
   if (!loadReferenceTable(parsed->referenceFile, lvref, io, services)) return kExitUnreadable;
 
   bool unreadable = !parsed->badFolders.empty();
-  // Sorted as lvpatch is, so the lines come in the patch list's order.
+  // Sorted as lvpatch is, so the lines come in the patch list's order; a third cell holds
+  // the module's book lines.
   ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
   ReadStream ModuleStream;
   ModuleIndex index;
   ReportList lvdisplay = makeBookDisplayList();
-  WalkObserver quiet;
+  ProgressLine progress(io.err, io.errTerminal);
+  const CheckSteps steps{[&](std::string_view path) { progress.start(path); },
+                         [&] { progress.finish(); }};
   for (const std::string& path : parsed->modules) {
     const ModuleCheck check = checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay,
-                                          lvref, quiet, CheckSteps());
+                                          lvref, progress, steps);
     if (!check.opened) {
       // The reason names the file.
       io.err << "qspatch: cannot open " << printablePath(check.openError) << '\n';
@@ -48,14 +118,19 @@ int runScan(Args args, Streams& io, const Services& services) {
       io.err << "qspatch: " << printablePath(path)
              << " is cut short; only the records before the cut were checked\n";
     }
-    lvpatch.addRow({lvpatch.own(path), check.needsPatch ? "Yes" : "No"});
+    const std::string_view answer = check.needsPatch ? "Yes" : "No";
+    if (parsed->books) {
+      lvpatch.addRow({lvpatch.own(path), answer, lvpatch.own(bookLines(path, index, lvref))});
+    } else {
+      lvpatch.addRow({lvpatch.own(path), answer});
+    }
   }
 
   size_t needing = 0;
   for (size_t row = 0; row < lvpatch.rowCount(); ++row) {
     const std::string_view answer = lvpatch.cell(row, 1);
     if (answer == "Yes") ++needing;
-    io.out << answer << '\t' << printablePath(lvpatch.cell(row, 0)) << '\n';
+    io.out << answer << '\t' << printablePath(lvpatch.cell(row, 0)) << '\n' << lvpatch.cell(row, 2);
   }
   io.out << needing << " of " << lvpatch.rowCount() << " module(s) need patching\n";
   if (unreadable) return kExitUnreadable;

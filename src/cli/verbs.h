@@ -20,7 +20,8 @@ struct Streams {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
-  bool interactive;  // standard input is a terminal
+  bool interactive;          // standard input is a terminal
+  bool errTerminal = false;  // err is a terminal: long walks show their progress there
 };
 
 using Args = std::span<const std::string>;

@@ -13,12 +13,17 @@ bool matches(const BookRow& book, const RefRow& entry) {
 
 }  // namespace
 
+bool wantsScript(const BookRow& book, const RefTable& lvref) {
+  if (!book.complete() || book.field(kSCRI).present()) return false;
+  for (const RefRow& entry : lvref.rows) {
+    if (matches(book, entry)) return true;
+  }
+  return false;
+}
+
 bool needsPatch(const ModuleIndex& index, const RefTable& lvref) {
   for (const BookRow& book : index.lvdata) {
-    if (!book.complete() || book.field(kSCRI).present()) continue;
-    for (const RefRow& entry : lvref.rows) {
-      if (matches(book, entry)) return true;
-    }
+    if (wantsScript(book, lvref)) return true;
   }
   return false;
 }

@@ -12,4 +12,8 @@ namespace qs {
 // here: what follows them in the record is unknown.
 bool needsPatch(const ModuleIndex& index, const RefTable& lvref);
 
+// Whether this one book makes its module need patching: it is whole, has no script and
+// matches an entry.
+bool wantsScript(const BookRow& book, const RefTable& lvref);
+
 }  // namespace qs

@@ -1,6 +1,7 @@
 #include "patch/rewriter_layout.h"
 
 #include <array>
+#include <optional>
 
 #include "module/module_index.h"
 #include "module/record_access.h"
@@ -103,14 +104,15 @@ class BookPlanner {
  public:
   BookPlanner(std::string_view bytes, const RefTable& lvref) : bytes_(bytes), lvref_(lvref) {}
 
-  // Appends the book as it is to be written; true when it gains a script.
-  bool plan(const BookRow& book, PieceList& out) {
+  // Appends the book as it is to be written; what became of its script, for a book without
+  // one that an entry has a script for.
+  std::optional<BookPlan> plan(const BookRow& book, PieceList& out) {
     const int64_t start = book.offset;
     const int64_t length = book.totalSize;
     readsWithin_ = false;  // until the layout below shows it
     if (!tile(bytes_, start + 16, start + 16 + length, subrecords_)) {
       out.module(start, 16 + length);
-      return false;
+      return unknownLayout(book);
     }
     std::array<int, kBookFieldCount> at;
     at.fill(-1);
@@ -121,7 +123,7 @@ class BookPlanner {
       at[f] = find(cell);
       if (at[f] < 0) {  // the table does not describe these bytes: touch nothing
         out.module(start, 16 + length);
-        return false;
+        return unknownLayout(book);
       }
       placed_[static_cast<size_t>(at[f])] = true;
     }
@@ -138,7 +140,10 @@ class BookPlanner {
     }
     int64_t newLength = length;
     if (script != nullptr) newLength += script->scri.size - (dropped >= 0 ? 8 : 0);
+    std::optional<BookPlan> outcome;
+    if (script != nullptr) outcome = BookPlan{0, BookOutcome::kGains, script};
     if (newLength > kMaxRecordLength) {
+      if (outcome) outcome->outcome = BookOutcome::kTooLong;
       script = nullptr;
       dropped = -1;
       newLength = length;
@@ -165,7 +170,7 @@ class BookPlanner {
       }
     }
     readsWithin_ = hex.within();
-    return script != nullptr;
+    return outcome;
   }
 
   // Whether every read of the walk over the book as last planned stays inside it; false when
@@ -173,6 +178,13 @@ class BookPlanner {
   bool readsWithin() const { return readsWithin_; }
 
  private:
+  std::optional<BookPlan> unknownLayout(const BookRow& book) const {
+    if (book.field(kSCRI).present()) return std::nullopt;
+    const RefRow* script = chooseScript(book, lvref_);
+    if (script == nullptr) return std::nullopt;
+    return BookPlan{0, BookOutcome::kUnknownLayout, script};
+  }
+
   int find(const SubrecordCell& cell) const {
     for (size_t i = 0; i < subrecords_.size(); ++i) {
       if (subrecords_[i].offset == cell.offset && subrecords_[i].size == cell.size) {
@@ -285,9 +297,14 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   bool recordsReadWithin = true;
   PieceList books;
   BookPlanner planner(bytes, lvref);
-  for (const BookRow& book : index.lvdata) {
+  for (size_t row = 0; row < index.lvdata.size(); ++row) {
+    const BookRow& book = index.lvdata[row];
     PieceList one;
-    if (planner.plan(book, one)) ++plan.booksGaining;
+    if (std::optional<BookPlan> outcome = planner.plan(book, one)) {
+      if (outcome->outcome == BookOutcome::kGains) ++plan.booksGaining;
+      outcome->row = row;
+      plan.books.push_back(*outcome);
+    }
     if (recordsReadWithin && !planner.readsWithin()) {
       recordsReadWithin = indexesWhole(materialize(one.pieces(), bytes, dataFile));
     }

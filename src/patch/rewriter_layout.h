@@ -33,11 +33,27 @@ struct Piece {
   uint32_t value = 0;  // kLength: written as 4 bytes little-endian
 };
 
+// What the plan does with a book that has no script but an entry with one for it.
+enum class BookOutcome : uint8_t {
+  kGains,
+  kTooLong,        // its record would outgrow its length field
+  kUnknownLayout,  // its subrecords do not fill its record as the book table has them
+};
+
+struct BookPlan {
+  size_t row = 0;  // in lvdata
+  BookOutcome outcome = BookOutcome::kGains;
+  const RefRow* script = nullptr;  // the entry whose script it gains or would gain
+};
+
 struct PatchPlan {
   Refusal refusal = Refusal::kNone;
   std::vector<Piece> pieces;  // empty when refused
   int64_t outputSize = 0;
   int booksGaining = 0;  // books that gain a script
+  // Every such book, in lvdata order; empty when the module was refused before its books
+  // were planned (kIncomplete, kNoHeader).
+  std::vector<BookPlan> books;
 };
 
 // A length field holds 24 bits as the format reads it; no record may grow past this.

@@ -1,6 +1,9 @@
 // QSPatcher: the program a player starts. The application title is set before the form
 // is made, so that even the data file's error box at start-up is captioned with it.
 
+#include <cstring>
+#include <iostream>
+
 #include "control/form.h"
 #include "module/reference_file.h"
 #include "platform/file_system.h"
@@ -10,6 +13,10 @@
 #include "ui/qt_toolkit.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {  // answered without a display
+    std::cout << "QSPatcher " QS_VERSION "\n";
+    return 0;
+  }
   qs::ui::Application application(argc, argv);
   qs::ui::QtToolkit toolkit;
   qs::TForm1 form(toolkit, {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath()});

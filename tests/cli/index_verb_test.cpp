@@ -104,6 +104,10 @@ TEST(IndexVerb, UsageErrorsAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("qspatch index FILE"), std::string::npos);
   EXPECT_NE(help.out.find("qspatch ref [FILE]"), std::string::npos);
+  const Outcome version = qspatchOn("", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "qspatch " QS_VERSION "\n");  // the project's version in CMake
+  EXPECT_EQ(version.err, "");
 }
 
 TEST(RefVerb, PrintsTheReferenceTableOfAFileOrTheDefaultOne) {

@@ -20,6 +20,8 @@ namespace {
 
 using test::Lines;
 using test::linesOf;
+using test::record;
+using test::subrecord;
 
 // Modules and reference files in memory; "/ref.dat" holds the fixtures' reference entries.
 class ScanVerb : public testing::Test {
@@ -212,6 +214,59 @@ TEST_F(ScanVerb, ControlBytesInAPathStayOnTheirLine) {
   const std::string odd = put("/a\nb\x7F\xE9.esp", test::headerRecord());
   const test::QspatchRun outcome = scan({"--ref", reference, odd});
   EXPECT_EQ(outcome.lines()[0], "No\t/a\\x0Ab\\x7F\xE9.esp");
+}
+
+test::Book bookOf(std::string id, std::string model, std::optional<std::string> script = {}) {
+  test::Book book;
+  book.id = std::move(id);
+  book.model = std::move(model);
+  book.script = std::move(script);
+  return book;
+}
+
+TEST_F(ScanVerb, BooksSaysWhatEachBookWouldGainOrWhyNot) {
+  // The last entry's SCRI holds nothing.
+  machine.files.put(reference, test::referenceFile({{"m\\Octavo.nif", "qs_octavo", ""},
+                                                    {"m\\Octavo.nif", "qs_named", "Named"}}) +
+                                   subrecord("MODL", test::z("m\\Bare.nif")) +
+                                   subrecord("SCRI", "") + subrecord("NAME", ""));
+  std::string odd = record("BOOK", subrecord("NAME", test::z("odd")) +
+                                       subrecord("MODL", test::z("m\\Octavo.nif")) + "xyz");
+  test::Book huge = bookOf("huge", "m\\Octavo.nif");
+  // Its record's length a few bytes short of the largest: no room for a SCRI subrecord.
+  huge.text.append(0xFFFFFF - 5 - (test::bookRecord(huge).size() - 16), 'x');
+  const std::string a =
+      put("/a.esp", test::headerRecord() + test::bookRecord(bookOf("plain\tid", "m\\octavo.NIF")) +
+                        test::bookRecord(bookOf("named", "m\\Octavo.nif")) +
+                        test::bookRecord(bookOf("scripted", "m\\Octavo.nif", "own")) +
+                        test::bookRecord(bookOf("other", "m\\Other.nif")) +
+                        test::bookRecord(bookOf("bare\xE9", "m\\Bare.nif")) + odd +
+                        test::bookRecord(huge));
+  const std::string b = put("/b.esp", test::bookRecord(bookOf("headless", "m\\Octavo.nif")));
+  const std::string c = put("/c.esp", test::headerRecord());
+
+  const test::QspatchRun cli = scan({"--books", "--ref", reference, c, b, a});
+  EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
+  EXPECT_EQ(
+      cli.lines(),
+      (Lines{"Yes\t/a.esp", "gains\t/a.esp\tplain\\x09id\tm\\octavo.NIF\tqs_octavo",
+             "gains\t/a.esp\tnamed\tm\\Octavo.nif\tqs_named",
+             "cannot\t/a.esp\tbare\\xE9\tm\\Bare.nif\tno entry of the table for it holds "
+             "a script.",
+             "cannot\t/a.esp\todd\tm\\Octavo.nif\tits subrecords do not fill its record as "
+             "the book table reads them.",
+             "cannot\t/a.esp\thuge\tm\\Octavo.nif\tits record would grow past the largest "
+             "length a record holds.",
+             "Yes\t/b.esp", "cannot\t/b.esp\theadless\tm\\Octavo.nif\tit has no header record.",
+             "No\t/c.esp", "2 of 3 module(s) need patching"}));
+  // Without --books the same scan says only Yes and No.
+  EXPECT_EQ(scan({"--ref", reference, c, b, a}).lines(),
+            (Lines{"Yes\t/a.esp", "Yes\t/b.esp", "No\t/c.esp", "2 of 3 module(s) need patching"}));
+}
+
+TEST_F(ScanVerb, BooksIsAnOptionOfScanAlone) {
+  const std::string module = put("/m.esp", needsPatchModule());
+  EXPECT_EQ(machine.run({"patch", "--books", "--ref", reference, module}).status, cli::kExitUsage);
 }
 
 }  // namespace
