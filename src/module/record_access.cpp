@@ -1,4 +1,5 @@
 #include "module/record_access.h"
+#include "module/record_layout.h"
 
 namespace qs {
 
@@ -23,9 +24,9 @@ Found search(ReadStream& stream, int64_t start, int64_t bound, std::string_view 
     const int32_t n = GetValue(stream);
     Found candidate;
     if (examine == Examine::Data) {
-      candidate.data = GetRaw(stream, p + 8, n);
+      candidate.data = GetRaw(stream, p + kSubrecordHeaderSize, n);
     } else {
-      candidate.hexByte = GetHex(stream, p + 16, 1);
+      candidate.hexByte = GetHex(stream, p + kNinthDataByte, 1);
     }
     if (sameText(word, tag)) {
       candidate.found = true;
@@ -33,7 +34,7 @@ Found search(ReadStream& stream, int64_t start, int64_t bound, std::string_view 
       candidate.length = n;
       return candidate;
     }
-    p += int64_t{n} + 8;
+    p += int64_t{n} + kSubrecordHeaderSize;
   }
   return {};
 }
@@ -73,7 +74,7 @@ int64_t GetSpecificOffSet(ReadStream& stream, int64_t start, int64_t bound, std:
 
 int64_t GetSpecificSize(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag) {
   const Found found = search(stream, start, bound, tag, Examine::Data);
-  return found.found ? int64_t{found.length} + 8 : 0;
+  return found.found ? int64_t{found.length} + kSubrecordHeaderSize : 0;
 }
 
 int32_t GetSpecificHex(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag) {

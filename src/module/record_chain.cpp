@@ -6,6 +6,7 @@
 
 #include "module/in_order_work.h"
 #include "module/record_access.h"
+#include "module/record_layout.h"
 
 namespace qs {
 
@@ -48,7 +49,7 @@ class ChainFinder {
     InOrderWork work(pieceCount_, [this](size_t piece) { follow(piece); });
     int64_t p = 0;
     while (p < size_) {
-      if (size_ - p < 8) {
+      if (size_ - p < kTagAndLengthSize) {
         chain.cut = true;
         break;
       }
@@ -79,7 +80,7 @@ class ChainFinder {
     int64_t exit = 0;                 // where that chain leaves it
   };
 
-  // The record whose header lies at p; its 8 bytes are in the file.
+  // The record whose header lies at p; its tag and length are in the file.
   RecordPlace placeAt(int64_t p) const {
     const auto at = static_cast<size_t>(p);
     const bool book = bytes_.substr(at, 4) == "BOOK";
@@ -90,10 +91,11 @@ class ChainFinder {
   bool plausibleStart(int64_t p) const {
     for (int k = 0; k < kPlausibleRecords; ++k) {
       if (p == size_) return k > 0;
-      if (size_ - p < 16 || !looksLikeRecordTag(bytes_.substr(static_cast<size_t>(p), 4))) {
+      if (size_ - p < kRecordHeaderSize ||
+          !looksLikeRecordTag(bytes_.substr(static_cast<size_t>(p), 4))) {
         return false;
       }
-      p += lengthField(bytes_.substr(static_cast<size_t>(p) + 4, 4)) + 16;
+      p += lengthField(bytes_.substr(static_cast<size_t>(p) + 4, 4)) + kRecordHeaderSize;
     }
     return true;
   }
@@ -124,7 +126,7 @@ class ChainFinder {
       }
       if (p >= lastGuess) p = end;
     }
-    while (p < end && size_ - p >= 8) {
+    while (p < end && size_ - p >= kTagAndLengthSize) {
       const RecordPlace place = placeAt(p);
       piece.places.push_back(place);
       p = place.next();

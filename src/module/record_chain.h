@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "module/record_layout.h"
+
 namespace qs {
 
 struct RecordPlace {
@@ -19,7 +21,7 @@ struct RecordPlace {
   uint32_t lengthAndMark = 0;  // the record's 24-bit length; the top bit marks a book
   bool isBook() const { return (lengthAndMark & kBookMark) != 0; }
   int64_t length() const { return lengthAndMark & ~kBookMark; }
-  int64_t next() const { return int64_t{offset} + length() + 16; }
+  int64_t next() const { return int64_t{offset} + length() + kRecordHeaderSize; }
   friend bool operator==(const RecordPlace&, const RecordPlace&) = default;
 };
 

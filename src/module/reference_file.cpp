@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "module/record_access.h"
+#include "module/record_layout.h"
 #include "platform/ansi_order.h"
 #include "platform/path.h"
 
@@ -40,13 +41,13 @@ void Loaddat(ReadStream& ModuleStream, RefTable& lvref, WalkObserver& observer) 
       RefRow row;
       int64_t length = lengthAt(ModuleStream, p);
       row.modl = takePlace(ModuleStream, p, length, "MODL");
-      p += length + 8;
+      p += length + kSubrecordHeaderSize;
       length = lengthAt(ModuleStream, p);
       row.scri = takePlace(ModuleStream, p, length, "SCRI");
-      p += length + 8;
+      p += length + kSubrecordHeaderSize;
       length = lengthAt(ModuleStream, p);
       row.name = takePlace(ModuleStream, p, length, "NAME");
-      p += length + 8;
+      p += length + kSubrecordHeaderSize;
       lvref.rows.push_back(row);
       observer.Antifreeze();
     }
