@@ -1,0 +1,65 @@
+#include "module/record_rows.h"
+
+#include "module/record_access.h"
+#include "module/record_layout.h"
+#include "module/record_searches.h"
+
+namespace qs {
+
+namespace {
+using Outcome = SubrecordSearch::Outcome;
+}  // namespace
+
+RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, int64_t L,
+                       SourceRow& row) {
+  // The record table looks a subrecord header short of the record's end.
+  const int64_t bound = p + L;
+  std::array<SubrecordSearch, 2> searches = {SubrecordSearch(t == "SCPT" ? "SCHD" : "NAME", bound),
+                                             SubrecordSearch("FNAM", bound)};
+  answerSearches(bytes, p + kRecordHeaderSize, searches);
+  if (searches[0].outcome == Outcome::Fails) return RowState::None;
+  row.id = cellOf(bytes, searches[0]).data;
+  row.filled = 1;
+  if (searches[1].outcome == Outcome::Fails) return RowState::Short;
+  row.name = cellOf(bytes, searches[1]).data;
+  row.offset = p;
+  row.size = L + kRecordHeaderSize;
+  row.type = t;
+  row.filled = SourceRow::kFilledWhenComplete;
+  return RowState::Whole;
+}
+
+RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row) {
+  // The ID is searched for books too, with the record table's bound, and not stored;
+  // only its failure matters. The book's own searches reach a subrecord header further.
+  const int64_t bookBound = p + L + kSubrecordHeaderSize;
+  constexpr size_t kId = kBookFieldCount;
+  constexpr size_t kScroll = kBookFieldCount + 1;
+  std::array<SubrecordSearch, kBookFieldCount + 2> searches;
+  for (size_t f = 0; f < kBookFieldCount; ++f) searches[f] = {kBookTags[f], bookBound};
+  searches[kId] = {"NAME", p + L};
+  searches[kScroll] = {"BKDT", bookBound, true};
+  answerSearches(bytes, p + kRecordHeaderSize, searches);
+  if (searches[kId].outcome == Outcome::Fails) return RowState::None;
+
+  row.offset = p;
+  row.filled = 3;
+  for (size_t f = 0; f < kBookFieldCount; ++f) {
+    if (searches[f].outcome == Outcome::Fails) return RowState::Short;
+    row.fields[f] = cellOf(bytes, searches[f]);
+    row.matchSize += row.fields[f].size;
+    row.filled += 3;
+  }
+  row.totalSizeOffset = p + 4;
+  row.totalSize = L;
+  row.filled += 3;
+  if (searches[kScroll].outcome == Outcome::Fails) return RowState::Short;
+  if (searches[kScroll].outcome == Outcome::Found) {
+    row.bkScroll =
+        static_cast<uint8_t>(bytes[static_cast<size_t>(searches[kScroll].offset + kNinthDataByte)]);
+  }
+  row.filled += 1;
+  return RowState::Whole;
+}
+
+}  // namespace qs
