@@ -1,18 +1,18 @@
 #pragma once
 // ReportList: a visible list of the window (lvdisplay, lvpatch) as rows of text cells.
-// A sorted list orders rows by their first cell in lstrcmpA order, equal keys in the
-// order they came in. Rows come in at the end and are put in place when the list is
-// next read: many at once are sorted and merged, a few are inserted one by one, so
-// filling it costs n log n comparisons whether it is read once or after every row.
+// A sorted list orders rows by their first cell (sorted_order.h); the texts behind the
+// cells are held by the list's arena (text_arena.h).
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "module/sorted_order.h"
+#include "module/text_arena.h"
 
 namespace qs {
 
@@ -25,14 +25,9 @@ class ReportList {
   bool visible() const { return visible_; }
   void setVisible(bool visible);
 
-  // The leading primary weights of a first cell (platform/ansi_order.h), by which a sorted
-  // list orders most rows before it needs ansiCompare.
-  struct SortLead {
-    uint64_t high = 0;
-    uint64_t low = 0;
-    friend bool operator==(const SortLead&, const SortLead&) = default;
-  };
-  static SortLead sortLeadOf(std::string_view text);
+  // The leading primary weights of a first cell, by which a sorted list orders most rows.
+  using SortLead = qs::SortLead;
+  static SortLead sortLeadOf(std::string_view text) { return qs::sortLeadOf(text); }
 
   void clear();
   // Cells are views; the bytes behind them must outlive the rows (see keep/own).
@@ -43,9 +38,9 @@ class ReportList {
     addRow(std::span<const std::string_view>(cells.begin(), cells.size()));
   }
   // Keeps a buffer alive until the list is cleared.
-  void keep(std::shared_ptr<const void> owner);
+  void keep(std::shared_ptr<const void> owner) { texts_.keep(std::move(owner)); }
   // Stores a text in the list and returns a view of it, valid until the list is cleared.
-  std::string_view own(std::string text);
+  std::string_view own(std::string text) { return texts_.own(std::move(text)); }
 
   size_t rowCount() const { return rowStart_.size(); }
   // Rows are positions in the current order.
@@ -57,21 +52,27 @@ class ReportList {
   uint64_t revision() const { return revision_; }
 
  private:
-  void settle() const;
+  // The first cells, as the order reads them.
+  class FirstCells final : public RowKeys {
+   public:
+    explicit FirstCells(const ReportList& list) : list_(list) {}
+    std::string_view key(uint32_t arrival) const override { return list_.keyOf(arrival); }
+
+   private:
+    const ReportList& list_;
+  };
+
   std::string_view keyOf(uint32_t id) const;
-  bool comesBefore(uint32_t a, uint32_t b) const;
   size_t arrival(size_t row) const;
+  size_t cellEnd(size_t id) const;
 
   std::vector<std::string> captions_;
   bool sorted_;
   bool visible_ = true;
   std::vector<std::string_view> cells_;
   std::vector<uint32_t> rowStart_;  // per arrival: first cell in cells_
-  std::vector<SortLead> leads_;     // per arrival, in a sorted list
-  mutable std::vector<uint32_t> order_;
-  mutable size_t settled_ = 0;  // rows of order_ already in place
-  std::vector<std::shared_ptr<const void>> owners_;
-  std::deque<std::string> texts_;
+  SortedOrder order_;               // in a sorted list
+  TextArena texts_;
   uint64_t revision_ = 0;
 };
 

@@ -1,0 +1,112 @@
+#include "module/sorted_order.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "platform/ansi_order.h"
+
+namespace qs {
+
+SortLead sortLeadOf(std::string_view text) {
+  std::array<char, 16> weights{};
+  primaryWeights(text, weights);
+  SortLead lead;
+  for (size_t k = 0; k < 8; ++k) {
+    lead.high = lead.high << 8 | static_cast<uint8_t>(weights[k]);
+    lead.low = lead.low << 8 | static_cast<uint8_t>(weights[k + 8]);
+  }
+  return lead;
+}
+
+void SortedOrder::clear() {
+  leads_.clear();
+  order_.clear();
+  settled_ = 0;
+}
+
+void SortedOrder::add(SortLead lead) {
+  leads_.push_back(lead);
+  order_.push_back(static_cast<uint32_t>(leads_.size() - 1));
+}
+
+size_t SortedOrder::arrival(size_t row, const RowKeys& keys) const {
+  settle(keys);
+  return order_.at(row);
+}
+
+bool SortedOrder::comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const {
+  const SortLead& x = leads_[a];
+  const SortLead& y = leads_[b];
+  if (x.high != y.high) return x.high < y.high;
+  if (x.low != y.low) return x.low < y.low;
+  return ansiCompare(keys.key(a), keys.key(b)) < 0;
+}
+
+void SortedOrder::settle(const RowKeys& keys) const {
+  if (settled_ == order_.size()) return;
+  const auto less = [this, &keys](uint32_t a, uint32_t b) { return comesBefore(a, b, keys); };
+  const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(settled_);
+  const size_t added = order_.size() - settled_;
+  if (added <= settled_ / 16) {
+    // A few rows into many: each goes after its equal keys, found by halving.
+    for (auto row = middle; row != order_.end(); ++row) {
+      const uint32_t id = *row;
+      const auto place = std::upper_bound(order_.begin(), row, id, less);
+      std::move_backward(place, row, row + 1);
+      *place = id;
+    }
+  } else {
+    // By their leads first, from one compact array: the keys of a large module lie all
+    // over its bytes, and most pairs differ within their leads. Only the runs of equal
+    // leads, mostly of equal texts, go to ansiCompare; arrival order breaks every tie.
+    struct Sortable {
+      SortLead lead;
+      uint32_t id;
+    };
+    const uint32_t firstNew = *middle;
+    std::vector<Sortable> rows;
+    rows.reserve(added);
+    for (auto row = middle; row != order_.end(); ++row) rows.push_back({leads_[*row], *row});
+    std::sort(rows.begin(), rows.end(), [](const Sortable& a, const Sortable& b) {
+      if (a.lead.high != b.lead.high) return a.lead.high < b.lead.high;
+      if (a.lead.low != b.lead.low) return a.lead.low < b.lead.low;
+      return a.id < b.id;
+    });
+    // The texts of tied rows are copied together first, so that their comparisons do not
+    // fetch them from all over the module again and again.
+    std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
+    std::string copies;
+    std::vector<std::pair<size_t, size_t>> spans(added);  // per row of a run: in copies
+    for (auto run = rows.begin(); run != rows.end();) {
+      const auto end =
+          std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
+      if (end - run > 1) {
+        runs.emplace_back(run, end);
+        for (auto row = run; row != end; ++row) {
+          std::string_view key = keys.key(row->id);
+          key = key.substr(0, key.find('\0'));
+          spans[row->id - firstNew] = {copies.size(), key.size()};
+          copies.append(key);
+        }
+      }
+      run = end;
+    }
+    const auto copied = [&](uint32_t id) {
+      const auto [at, length] = spans[id - firstNew];
+      return std::string_view(copies).substr(at, length);
+    };
+    for (const auto& [run, end] : runs) {
+      std::stable_sort(run, end, [&](const Sortable& a, const Sortable& b) {
+        return ansiCompare(copied(a.id), copied(b.id)) < 0;
+      });
+    }
+    for (size_t i = 0; i < added; ++i) middle[static_cast<std::ptrdiff_t>(i)] = rows[i].id;
+    // Both steps are stable: equal keys keep the order in which they came.
+    std::inplace_merge(order_.begin(), middle, order_.end(), less);
+  }
+  settled_ = order_.size();
+}
+
+}  // namespace qs

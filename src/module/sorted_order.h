@@ -1,0 +1,50 @@
+#pragma once
+// The order of a sorted list's rows by their keys in lstrcmpA order, equal keys in the
+// order they came in. Rows come in at the end and are put in place when the order is next
+// read: many at once are sorted and merged, a few are inserted one by one, so filling it
+// costs n log n comparisons whether it is read once or after every row.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+// The leading primary weights of a key (platform/ansi_order.h), by which most rows are
+// ordered before ansiCompare is needed.
+struct SortLead {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  friend bool operator==(const SortLead&, const SortLead&) = default;
+};
+SortLead sortLeadOf(std::string_view text);
+
+// Where the order reads the key of a row, by its number in arrival order.
+class RowKeys {
+ public:
+  virtual std::string_view key(uint32_t arrival) const = 0;
+
+ protected:
+  ~RowKeys() = default;
+};
+
+class SortedOrder {
+ public:
+  void clear();
+  // The next row in arrival order, with its key's lead.
+  void add(SortLead lead);
+  size_t size() const { return order_.size(); }
+  // The arrival number of the row at `row` of the order; `keys` gives the rows' keys.
+  size_t arrival(size_t row, const RowKeys& keys) const;
+
+ private:
+  void settle(const RowKeys& keys) const;
+  bool comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const;
+
+  std::vector<SortLead> leads_;  // per arrival
+  mutable std::vector<uint32_t> order_;
+  mutable size_t settled_ = 0;  // rows of order_ already in place
+};
+
+}  // namespace qs
