@@ -1,6 +1,7 @@
 #pragma once
 // The game's install folder as the registry holds it: HKEY_LOCAL_MACHINE
-// "Software\Bethesda Softworks\Morrowind", value "Installed Path" (32-bit view).
+// "Software\Bethesda Softworks\Morrowind", value "Installed Path" (32-bit view); and the
+// code page the system's ANSI texts are in.
 
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,10 @@ class Registry {
   // Nothing when the key does not exist; an empty text when the value does not.
   // Throws RegistryError for a value that is not text.
   virtual std::optional<std::string> installedPath() = 0;
+  // The system's ANSI code page ("1252"): the value "ACP" of the key
+  // "System\CurrentControlSet\Control\Nls\CodePage". Nothing where the registry holds no
+  // such text; never throws.
+  virtual std::optional<std::string> ansiCodePage() { return std::nullopt; }
 };
 
 // The machine's registry: the real one on Windows, a Wine prefix's elsewhere.

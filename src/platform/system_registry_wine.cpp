@@ -15,6 +15,12 @@ class PrefixRegistry final : public Registry {
     if (!prefix) return std::nullopt;
     return WineRegistry(*prefix).installedPath();
   }
+  std::optional<std::string> ansiCodePage() override {
+    const std::optional<std::string> prefix =
+        findWinePrefix(std::getenv("WINEPREFIX"), std::getenv("HOME"));
+    if (!prefix) return std::nullopt;
+    return WineRegistry(*prefix).ansiCodePage();
+  }
 };
 
 }  // namespace

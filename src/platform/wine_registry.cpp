@@ -202,30 +202,51 @@ std::optional<std::string> findWinePrefix(const char* winePrefix, const char* ho
   return std::nullopt;
 }
 
-std::optional<std::string> WineRegistry::installedPath() {
-  const std::string systemReg = prefix_ + "/system.reg";
+std::optional<std::string> WineRegistry::systemReg() const {
+  const std::string path = prefix_ + "/system.reg";
   FileSystem& files = systemFileSystem();
   // A prefix without its registry file has no keys at all.
-  if (!files.exists(systemReg)) return std::nullopt;
+  if (!files.exists(path)) return std::nullopt;
   std::string bytes;
   try {
-    const auto file = files.openRead(systemReg);
+    const auto file = files.openRead(path);
     bytes.resize(static_cast<size_t>(file->size()));
     file->readAt(0, bytes.data(), bytes.size());
   } catch (const FileError& error) {
     throw RegistryError(std::string("cannot read the registry: ") + error.what());
   }
+  return bytes;
+}
+
+std::optional<std::string> WineRegistry::installedPath() {
+  const std::optional<std::string> bytes = systemReg();
+  if (!bytes) return std::nullopt;
   // The game is 32-bit: a 64-bit prefix keeps its key under Wow6432Node, a 32-bit one
   // under Software itself, as the 32-bit view of the Windows registry sees them.
   constexpr std::string_view kWow = "Software\\Wow6432Node\\Bethesda Softworks\\Morrowind";
   constexpr std::string_view kPlain = "Software\\Bethesda Softworks\\Morrowind";
-  const bool win64 = bytes.find("\n#arch=win64") != std::string::npos;
-  const bool win32 = bytes.find("\n#arch=win32") != std::string::npos;
+  const bool win64 = bytes->find("\n#arch=win64") != std::string::npos;
+  const bool win32 = bytes->find("\n#arch=win32") != std::string::npos;
   std::optional<std::string> value;
-  if (!win32) value = readRegistryText(bytes, kWow, "Installed Path");
-  if (!value && !win64) value = readRegistryText(bytes, kPlain, "Installed Path");
+  if (!win32) value = readRegistryText(*bytes, kWow, "Installed Path");
+  if (!value && !win64) value = readRegistryText(*bytes, kPlain, "Installed Path");
   if (!value || value->empty()) return value;
   return resolvePathCase(hostPathOf(prefix_, *value));
+}
+
+std::optional<std::string> WineRegistry::ansiCodePage() {
+  try {
+    const std::optional<std::string> bytes = systemReg();
+    if (!bytes) return std::nullopt;
+    // The System hive has no 32-bit view of its own.
+    std::optional<std::string> acp =
+        readRegistryText(*bytes, "System\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP");
+    if (!acp || acp->empty()) return std::nullopt;
+    return acp;
+  } catch (const RegistryError&) {
+    // Unreadable or not text: the texts keep the default code page.
+    return std::nullopt;
+  }
 }
 
 }  // namespace qs

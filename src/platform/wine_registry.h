@@ -29,13 +29,18 @@ std::optional<std::string> findWinePrefix(const char* winePrefix, const char* ho
 
 // The game's install folder in the prefix at `prefix`, from the 32-bit view of its registry
 // (Wow6432Node) or, where that has no key, the plain one; as a host path, its parts found
-// without case.
+// without case. The code page is the prefix's own ACP, which the game's ANSI texts follow.
 class WineRegistry final : public Registry {
  public:
   explicit WineRegistry(std::string prefix) : prefix_(std::move(prefix)) {}
   std::optional<std::string> installedPath() override;
+  std::optional<std::string> ansiCodePage() override;
 
  private:
+  // The text of system.reg; nothing when the prefix has none. Throws RegistryError when it
+  // cannot be read.
+  std::optional<std::string> systemReg() const;
+
   std::string prefix_;
 };
 

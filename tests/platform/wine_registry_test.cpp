@@ -200,22 +200,55 @@ TEST_F(WineRegistryPrefix, KeyValueAndTypeFailuresAsTheCallersExpect) {
   EXPECT_THROW(registry.installedPath(), RegistryError);
 }
 
+TEST_F(WineRegistryPrefix, CodePageIsThePrefixAcpWhereItIsText) {
+  WineRegistry registry(prefix.path().string());
+  EXPECT_EQ(registry.ansiCodePage(), std::nullopt);  // no system.reg
+  struct Case {
+    std::string keys;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {test::WinePrefix::codePageKey("1251"), "1251"},
+      {test::WinePrefix::gameKey("C:\\\\Games") + test::WinePrefix::codePageKey("1250"), "1250"},
+      {"[system\\\\currentcontrolset\\\\control\\\\nls\\\\codepage]\n\"acp\"=\"1252\"\n", "1252"},
+      {test::WinePrefix::codePageKey(""), std::nullopt},
+      {test::WinePrefix::gameKey("C:\\\\Games"), std::nullopt},
+      // Not text, or not a value of that key: the default code page stands.
+      {"[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage]\n\"ACP\"=dword:000004e3\n",
+       std::nullopt},
+      {"[System\\\\CurrentControlSet\\\\Control\\\\Nls]\n\"ACP\"=\"1251\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    prefix.writeSystemReg(c.keys);
+    EXPECT_EQ(registry.ansiCodePage(), c.expected) << c.keys;
+  }
+  // An unreadable registry gives no code page rather than an error.
+  std::filesystem::remove(prefix.path() / "system.reg");
+  std::filesystem::create_directory(prefix.path() / "system.reg");
+  EXPECT_EQ(registry.ansiCodePage(), std::nullopt);
+}
+
 TEST_F(WineRegistryPrefix, SystemRegistryReadsThePrefixThatWineprefixNames) {
   const auto game = prefix.installGame("Games/Morrowind");
-  prefix.writeSystemReg(test::WinePrefix::gameKey("C:\\\\Games\\\\Morrowind"));
+  prefix.writeSystemReg(test::WinePrefix::gameKey("C:\\\\Games\\\\Morrowind") +
+                        test::WinePrefix::codePageKey("1251"));
   const char* previous = std::getenv("WINEPREFIX");
   const std::string saved = previous != nullptr ? previous : "";
   ::setenv("WINEPREFIX", prefix.path().c_str(), 1);
   const auto found = systemRegistry().installedPath();
+  const auto codePage = systemRegistry().ansiCodePage();
   ::setenv("WINEPREFIX", (dir.path() / "none").c_str(), 1);
   const auto none = systemRegistry().installedPath();
+  const auto noCodePage = systemRegistry().ansiCodePage();
   if (previous != nullptr) {
     ::setenv("WINEPREFIX", saved.c_str(), 1);
   } else {
     ::unsetenv("WINEPREFIX");
   }
   EXPECT_EQ(found, game.string());
+  EXPECT_EQ(codePage, "1251");
   EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(noCodePage, std::nullopt);
 }
 
 }  // namespace

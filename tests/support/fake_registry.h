@@ -12,6 +12,7 @@ namespace qs::test {
 class FakeRegistry : public Registry {
  public:
   std::optional<std::string> value;  // nullopt: the key does not exist
+  std::optional<std::string> acp;    // the ANSI code page's "ACP" value, if any
   bool notText = false;
   int reads = 0;
 
@@ -20,6 +21,7 @@ class FakeRegistry : public Registry {
     if (notText) throw RegistryError("the value \"Installed Path\" is not text");
     return value;
   }
+  std::optional<std::string> ansiCodePage() override { return acp; }
 };
 
 }  // namespace qs::test

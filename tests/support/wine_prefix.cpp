@@ -61,6 +61,19 @@ std::string WinePrefix::gameKey(std::string_view escapedValue) {
          "\n";
 }
 
+std::string WinePrefix::codePageKey(std::string_view acp) {
+  return "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] 1700000000\n"
+         "#time=1da0b8a5d1c2e00\n"
+         "\"1250\"=\"c_1250.nls\"\n"
+         "\"1251\"=\"c_1251.nls\"\n"
+         "\"ACP\"=\"" +
+         std::string(acp) +
+         "\"\n"
+         "\"MACCP\"=\"10007\"\n"
+         "\"OEMCP\"=\"866\"\n"
+         "\n";
+}
+
 std::filesystem::path WinePrefix::installGame(std::string_view hostFolder, std::string_view iniName,
                                               std::string_view dataFolderName) const {
   const std::filesystem::path game = driveC() / hostFolder;

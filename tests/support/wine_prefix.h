@@ -27,6 +27,8 @@ class WinePrefix {
   // The game's key in the 32-bit view with "Installed Path" set to `escapedValue`, written
   // as it stands between the quotes (backslashes already doubled).
   static std::string gameKey(std::string_view escapedValue);
+  // The key of the prefix's code pages as Wine writes it, its "ACP" value `acp`.
+  static std::string codePageKey(std::string_view acp);
 
   // Makes drive_c/<hostFolder> with kMorrowindIni as `iniName` and an empty "Data Files"
   // folder named `dataFolderName`; returns the game folder.
