@@ -140,7 +140,8 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
     if (!installPath) {
       io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
     }
-    parsed.modules = activePluginPaths(installPath.value_or(std::string()));
+    parsed.modules =
+        activePluginPaths(installPath.value_or(std::string()), gameCodePage(systemRegistry()));
   }
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(parsed, path, io, services);

@@ -31,24 +31,34 @@ std::optional<std::string> activePluginName(std::string_view line) {
 }
 
 std::vector<std::string> activePluginPaths(std::string_view installPath,
-                                           const std::vector<std::string>& sectionLines) {
+                                           const std::vector<std::string>& sectionLines,
+                                           CodePage codePage) {
   const std::string dataFiles = joinPath(installPath, "Data Files");
   std::vector<std::string> paths;
   for (const std::string& line : sectionLines) {
     if (const std::optional<std::string> name = activePluginName(line)) {
-      paths.push_back(resolvePathCase(joinPath(dataFiles, *name)));
+      // The install folder comes from the registry in the host's encoding already; only
+      // the ini's names are in the game's code page.
+      paths.push_back(resolvePathCase(joinPath(dataFiles, hostFileName(*name, codePage))));
     }
   }
   return paths;
 }
 
-std::vector<std::string> activePluginPaths(std::string_view installPath) {
+std::vector<std::string> activePluginPaths(std::string_view installPath, CodePage codePage) {
   return activePluginPaths(
-      installPath, readSettingsFileSection(joinPath(installPath, "Morrowind.ini"), "Game Files"));
+      installPath, readSettingsFileSection(joinPath(installPath, "Morrowind.ini"), "Game Files"),
+      codePage);
 }
 
 std::vector<std::string> activePluginPaths(Registry& registry) {
-  return activePluginPaths(registry.installedPath().value_or(std::string()));
+  return activePluginPaths(registry.installedPath().value_or(std::string()),
+                           gameCodePage(registry));
+}
+
+CodePage gameCodePage(Registry& registry) {
+  const std::optional<std::string> acp = registry.ansiCodePage();
+  return acp ? codePageOfAcp(*acp).value_or(kDefaultCodePage) : kDefaultCodePage;
 }
 
 }  // namespace qs

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace qs {
 
 class Registry;
@@ -18,16 +20,21 @@ class Registry;
 std::optional<std::string> activePluginName(std::string_view line);
 
 // installPath + "\Data Files\" + name for each line that gives a name, in the lines' order,
-// with the platform's separator; on Linux each path found without case where it can be.
+// with the platform's separator; on Linux each name turned from the game's `codePage` into
+// the host's file name as Wine turns it, and each path found without case where it can be.
 std::vector<std::string> activePluginPaths(std::string_view installPath,
-                                           const std::vector<std::string>& sectionLines);
+                                           const std::vector<std::string>& sectionLines,
+                                           CodePage codePage);
 
 // The same for the lines of installPath + "\Morrowind.ini". An empty install path means the
 // root of the current drive; a missing file or section gives no paths.
-std::vector<std::string> activePluginPaths(std::string_view installPath);
+std::vector<std::string> activePluginPaths(std::string_view installPath, CodePage codePage);
 
-// With the install folder that Getreg reads from `registry` (empty when there is no key).
-// Throws RegistryError when the value is not text.
+// With the install folder that Getreg reads from `registry` (empty when there is no key) and
+// the registry's code page. Throws RegistryError when the value is not text.
 std::vector<std::string> activePluginPaths(Registry& registry);
+
+// The code page of the game's texts: the one the registry's ACP names, else Windows-1252.
+CodePage gameCodePage(Registry& registry);
 
 }  // namespace qs

@@ -15,6 +15,7 @@
 #include "module/tables.h"
 #include "module/walk_observer.h"
 #include "patch/rewriter.h"
+#include "platform/code_page.h"
 
 namespace qs {
 
@@ -91,6 +92,9 @@ class TForm1 : private WalkObserver {
   ReadStream ModuleStream;
 
   std::string InstallPath;
+  // The code page of the game's texts, read with InstallPath: what the window shows module
+  // bytes in and what Morrowind.ini's plugin names are turned from.
+  CodePage GameCodePage = kDefaultCodePage;
   int ScanIndex = 0;
   int PatchIndex = 0;
   std::string folderDialogFolder;  // PBFolderDialog1's Folder

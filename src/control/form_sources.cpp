@@ -34,6 +34,8 @@ std::string_view lastFour(std::string_view name) {
 }  // namespace
 
 void TForm1::Getreg() {
+  // The code page lives in its own key: a prefix without the game's key still has one.
+  GameCodePage = gameCodePage(services_.registry);
   const std::optional<std::string> installed = services_.registry.installedPath();
   if (!installed) return;
   InstallPath = *installed;
@@ -113,7 +115,7 @@ void TForm1::TBItem3Click() {
 
 void TForm1::Getini() {
   // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
-  for (std::string& path : activePluginPaths(InstallPath)) {
+  for (std::string& path : activePluginPaths(InstallPath, GameCodePage)) {
     TreeView1.add(PluginsNode, std::move(path));
   }
   TreeView1.expand(PluginsNode);

@@ -1,0 +1,112 @@
+// A Russian edition in a Wine prefix: the prefix's code page turns Morrowind.ini's names
+// into the files Wine made, while module bytes go through the tables and the rewrite as
+// they are, whatever the code page.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "form_harness.h"
+#include "platform/file_system.h"
+#include "platform/wine_registry.h"
+#include "support/module_writer.h"
+#include "support/wine_prefix.h"
+
+namespace qs::test {
+namespace {
+
+// "Книги Вивека" in Windows-1251, and the plugin file as Wine names it, in UTF-8.
+constexpr std::string_view kIniName = "\xCA\xED\xE8\xE3\xE8 \xC2\xE8\xE2\xE5\xEA\xE0.esp";
+constexpr std::string_view kHostName =
+    "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 "
+    "\xD0\x92\xD0\xB8\xD0\xB2\xD0\xB5\xD0\xBA\xD0\xB0.esp";
+// "Проповеди", a book title in the module's own bytes.
+constexpr std::string_view kTitle = "\xCF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8";
+
+std::string russianModule() {
+  Book book;
+  book.id = "bk_\xEF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8";
+  book.model = "m\\Text_Octavo_01.nif";  // the harness's listed model
+  book.name = std::string(kTitle);
+  book.text = "\xD2\xE5\xEA\xF1\xF2";
+  return headerRecord("\xC0\xE2\xF2\xEE\xF0") + bookRecord(book);
+}
+
+std::string readAll(const std::string& path) {
+  const auto file = systemFileSystem().openRead(path);
+  std::string bytes(static_cast<size_t>(file->size()), '\0');
+  file->readAt(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
+#ifndef _WIN32
+TEST(GameCodePage, RussianPrefixFindsTheCyrillicPluginAndKeepsModuleBytes) {
+  FormHarness h;
+  const WinePrefix prefix(h.dir.path() / "pfx");
+  prefix.writeSystemReg(WinePrefix::gameKey("C:\\\\Games\\\\Morrowind") +
+                        WinePrefix::codePageKey("1251"));
+  const std::filesystem::path game = prefix.driveC() / "Games" / "Morrowind";
+  writeFileAt(game / "Morrowind.ini", "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=" +
+                                          std::string(kIniName) + "\r\n");
+  const std::string plugin = (game / "Data Files" / kHostName).string();
+  writeFileAt(plugin, russianModule());
+
+  WineRegistry registry(prefix.path().string());
+  TForm1 form(h.toolkit, Services{systemFileSystem(), registry, h.referencePath});
+  form.FormCreate();
+  EXPECT_EQ(form.GameCodePage, CodePage::Windows1251);
+
+  form.TBItem3Click();
+  EXPECT_EQ(childTexts(form.PluginsNode), std::vector<std::string>{plugin});
+  form.TBItem4Click();
+  EXPECT_TRUE(h.toolkit.texts(BoxKind::Plain).empty());  // the plugin was opened
+  ASSERT_EQ(form.lvpatch.rowCount(), 1U);
+  EXPECT_EQ(form.lvpatch.cell(0, 0), plugin);
+  EXPECT_EQ(form.lvpatch.cell(0, 1), "Yes");
+  // The book list holds the module's bytes, zero and all; only the window shows them as Cyrillic.
+  ASSERT_EQ(form.lvdisplay.rowCount(), 1U);
+  EXPECT_EQ(form.lvdisplay.cell(0, 0), z(kTitle));
+  form.TBItem5Click();
+  const std::string patchedHere = readAll(plugin);
+
+  // The same module patched by a western form is the same to the byte.
+  FormHarness western;
+  western.start();
+  EXPECT_EQ(western.form->GameCodePage, CodePage::Windows1252);
+  const std::string other = western.dir.write("other.esp", russianModule());
+  western.openFiles({other});
+  western.form->TBItem4Click();
+  western.form->TBItem5Click();
+  EXPECT_GT(patchedHere.size(), russianModule().size());
+  EXPECT_EQ(readAll(other), patchedHere);
+  EXPECT_EQ(readAll(plugin + ".bak"), russianModule());
+}
+#endif
+
+// Getreg reads the code page whether or not the game's key is there, and a page the game
+// was never sold in leaves Windows-1252.
+TEST(GameCodePage, GetregTakesTheRegistrysPage) {
+  struct Case {
+    std::optional<std::string> installPath;
+    std::optional<std::string> acp;
+    CodePage codePage;
+  };
+  const Case cases[] = {
+      {"x", "1250", CodePage::Windows1250},
+      {std::nullopt, "1251", CodePage::Windows1251},
+      {"x", "932", CodePage::Windows1252},
+      {"x", std::nullopt, CodePage::Windows1252},
+  };
+  for (const Case& c : cases) {
+    FormHarness h;
+    h.registry.value = c.installPath;
+    h.registry.acp = c.acp;
+    h.start();
+    EXPECT_EQ(h.form->GameCodePage, c.codePage) << c.acp.value_or("none");
+  }
+}
+
+}  // namespace
+}  // namespace qs::test
