@@ -154,7 +154,10 @@ QTreeView* MainWindow::createList(const char* name, ReportListModel* model,
 }
 
 void MainWindow::createLists() {
-  displayModel_ = new ReportListModel(form_.lvdisplay, &fromModuleBytes, this);
+  // The code page is looked up at each cell: Getreg may find another prefix's later.
+  displayModel_ = new ReportListModel(
+      form_.lvdisplay,
+      [this](std::string_view bytes) { return fromModuleBytes(bytes, form_.GameCodePage); }, this);
   patchModel_ = new ReportListModel(form_.lvpatch, &fromSystemBytes, this);
   lvdisplay_ = createList("lvdisplay", displayModel_, {177, 176, 176});
   lvpatch_ = createList("lvpatch", patchModel_, {442, 87});

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <array>
 
 namespace qs::ui {
 
@@ -12,22 +11,13 @@ std::string_view untilZero(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
-// 0x80..0x9F of Windows-1252; the five codes it leaves undefined map as Latin-1 does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
 
-QString fromModuleBytes(std::string_view bytes) {
+QString fromModuleBytes(std::string_view bytes, CodePage codePage) {
   bytes = untilZero(bytes);
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char16_t{byte});
-  }
+  for (const char c : bytes) *out++ = QChar(unicodeOf(c, codePage));
   return text;
 }
 

@@ -1,11 +1,15 @@
 #include "ui/report_list_model.h"
 
 #include <limits>
+#include <utility>
 
 namespace qs::ui {
 
 ReportListModel::ReportListModel(const ReportList& list, Decoder decode, QObject* parent)
-    : QAbstractTableModel(parent), list_(list), decode_(decode), revision_(list.revision()) {
+    : QAbstractTableModel(parent),
+      list_(list),
+      decode_(std::move(decode)),
+      revision_(list.revision()) {
   rows_ = static_cast<int>(list_.rowCount());
 }
 

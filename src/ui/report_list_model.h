@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "module/report_list.h"
@@ -14,7 +15,7 @@ namespace qs::ui {
 
 class ReportListModel : public QAbstractTableModel {
  public:
-  using Decoder = QString (*)(std::string_view);
+  using Decoder = std::function<QString(std::string_view)>;
   ReportListModel(const ReportList& list, Decoder decode, QObject* parent = nullptr);
 
   // True when the list had changed and the model was reset.

@@ -42,7 +42,9 @@ class ViewsTest : public QObject {
  private slots:
   void listModelTakesARefillOf100000RowsInOneReset() {
     qs::ReportList list({"Name", "Model", "Script"}, true);
-    qs::ui::ReportListModel model(list, &qs::ui::fromModuleBytes);
+    qs::ui::ReportListModel model(list, [](std::string_view bytes) {
+      return qs::ui::fromModuleBytes(bytes, qs::kDefaultCodePage);
+    });
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -72,21 +74,33 @@ class ViewsTest : public QObject {
   }
 
   void cellsShowTheirBytes_data() {
+    // A module's cells in the code page named (an empty one: a path in the system's own).
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("codePage");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("game code page") << QByteArray("Ald\xe9 \x80 \x93q\x94") << true
-                                    << QString::fromUtf8("Ald\u00e9 \u20ac \u201cq\u201d");
-    QTest::newRow("ends at zero") << QByteArray("Notes\0junk", 10) << true << "Notes";
+    QTest::newRow("western") << QByteArray("Ald\xe9 \x80 \x93q\x94") << "win1252"
+                             << QString::fromUtf8("Ald\u00e9 \u20ac \u201cq\u201d");
+    QTest::newRow("russian") << QByteArray("\xca\xed\xe8\xe3\xe0 \xb8 \x80") << "win1251"
+                             << QString::fromUtf8("\u041a\u043d\u0438\u0433\u0430 \u0451 \u0402");
+    QTest::newRow("polish") << QByteArray("\xa3\xf3\x64\x9f \xb9") << "win1250"
+                            << QString::fromUtf8("\u0141\u00f3d\u017a \u0105");
+    QTest::newRow("ends at zero") << QByteArray("Notes\0junk", 10) << "win1251"
+                                  << "Notes";
     QTest::newRow("path in the system's own")
-        << QByteArray("/m/\xc3\xa9.esp") << false << QString::fromUtf8("/m/\u00e9.esp");
+        << QByteArray("/m/\xc3\xa9.esp") << "" << QString::fromUtf8("/m/\u00e9.esp");
   }
   void cellsShowTheirBytes() {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, module);
+    QFETCH(QString, codePage);
     QFETCH(QString, shown);
     const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    QCOMPARE(module ? qs::ui::fromModuleBytes(view) : qs::ui::fromSystemBytes(view), shown);
+    if (codePage.isEmpty()) {
+      QCOMPARE(qs::ui::fromSystemBytes(view), shown);
+      return;
+    }
+    const std::optional<qs::CodePage> page = qs::codePageNamed(codePage.toStdString());
+    QVERIFY(page);
+    QCOMPARE(qs::ui::fromModuleBytes(view, *page), shown);
   }
 
   void progressPanelFollowsTheModelAndIsNeverBusy_data() {
