@@ -141,7 +141,7 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
       io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
     }
     parsed.modules =
-        activePluginPaths(installPath.value_or(std::string()), gameCodePage(systemRegistry()));
+        activePluginPaths(installPath.value_or(std::string()), gameCodePage(services.registry));
   }
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(parsed, path, io, services);
