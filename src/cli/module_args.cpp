@@ -34,6 +34,8 @@ constexpr Option kOptions[] = {
        parsed.openMwConfig = file;
      }},
     {"--books", false, [](ModuleArgs& parsed, std::string_view) { parsed.books = true; }, "scan"},
+    {"--encoding", true,
+     [](ModuleArgs& parsed, std::string_view name) { parsed.encoding = codePageNamed(name); }},
 };
 
 const Option* findOption(std::string_view name, std::string_view verb) {
@@ -129,6 +131,11 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
       value = args[++i];
     }
     option->apply(parsed, value);
+    if (option->name == "--encoding" && !parsed.encoding) {
+      return usageError("option '--encoding' does not take '" + std::string(value) +
+                            "' (win1250, win1251 or win1252)",
+                        usage, io);
+    }
   }
   if (paths.empty() && !parsed.active && !parsed.openMw) {
     return usageError("no module or folder given", usage, io);
@@ -140,8 +147,8 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
     if (!installPath) {
       io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
     }
-    parsed.modules =
-        activePluginPaths(installPath.value_or(std::string()), gameCodePage(services.registry));
+    parsed.modules = activePluginPaths(installPath.value_or(std::string()),
+                                       parsed.encoding.value_or(gameCodePage(services.registry)));
   }
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(parsed, path, io, services);

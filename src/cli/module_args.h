@@ -11,14 +11,18 @@
 #include "cli/escape.h"
 #include "cli/verbs.h"
 #include "module/tables.h"
+#include "platform/code_page.h"
 
 namespace qs::cli {
 
 struct ModuleArgs {
-  std::string referenceFile;            // --ref FILE; else the services' QSScripts.dat
-  bool active = false;                  // --active: the game's active plugins come first
-  bool yes = false;                     // --yes: patch replaces existing backups unasked
-  bool books = false;                   // --books: scan tells what becomes of each book
+  std::string referenceFile;  // --ref FILE; else the services' QSScripts.dat
+  bool active = false;        // --active: the game's active plugins come first
+  bool yes = false;           // --yes: patch replaces existing backups unasked
+  bool books = false;         // --books: scan tells what becomes of each book
+  // --encoding win1250|win1251|win1252: the code page of Morrowind.ini's plugin names, in
+  // place of the one the registry gives
+  std::optional<CodePage> encoding;
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
 
@@ -30,9 +34,10 @@ struct ModuleArgs {
 
 // Parses the arguments of `verb`. On a usage error writes the reason and `usage` to io.err and
 // returns nothing. "--" ends the options; "--ref=FILE" is the same as "--ref FILE". With --active
-// the modules begin with the game's active plugins as "Open Active Plugins" finds them;
-// throws RegistryError when the registry's install folder is not text. With --openmw the
-// plugins of the open engine's content list follow, in load order.
+// the modules begin with the game's active plugins as "Open Active Plugins" finds them, their
+// names read in the --encoding code page or the registry's; throws RegistryError when the
+// registry's install folder is not text. With --openmw the plugins of the open engine's content
+// list follow, in load order.
 std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std::string_view usage,
                                           Streams& io, const Services& services);
 

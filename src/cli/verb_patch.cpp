@@ -16,17 +16,17 @@ namespace qs::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch patch [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [--yes]\n"
-    "                     [PATH...]\n"
+    "usage: qspatch patch [--ref FILE] [--active] [--encoding CP] [--openmw]\n"
+    "                     [--openmw-config FILE] [--yes] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files; --active: the game's\n"
-    "  active plugins first; --openmw: OpenMW's) as scan does, and patches those that need it in "
-    "the\n"
-    "  patch list's order: first a backup PATH.bak, then the module rebuilt in its\n"
-    "  place with its last-write time kept. A backup that exists already is replaced\n"
-    "  only after a yes at the prompt or with --yes; without a terminal the module is\n"
-    "  then left unchanged. One line per module: \"patched\", \"clean\" (needs\n"
-    "  nothing), \"unchanged\" or \"failed\", a tab and the path, for the last two\n"
-    "  followed by \": \" and why; then the count of modules patched.\n"
+    "  active plugins first; --openmw: OpenMW's; --encoding as for scan) as scan\n"
+    "  does, and patches those that need it in the patch list's order: first a\n"
+    "  backup PATH.bak, then the module rebuilt in its place with its last-write time\n"
+    "  kept. A backup that exists already is replaced only after a yes at the prompt\n"
+    "  or with --yes; without a terminal the module is then left unchanged. One line\n"
+    "  per module: \"patched\", \"clean\" (needs nothing), \"unchanged\" or\n"
+    "  \"failed\", a tab and the path, for the last two followed by \": \" and why;\n"
+    "  then the count of modules patched.\n"
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
 

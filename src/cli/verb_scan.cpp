@@ -13,12 +13,15 @@ namespace qs::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: qspatch scan [--ref FILE] [--active] [--openmw] [--openmw-config FILE] [--books]\n"
-    "                    [PATH...]\n"
+    "usage: qspatch scan [--ref FILE] [--active] [--encoding CP] [--openmw]\n"
+    "                    [--openmw-config FILE] [--books] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files) against the script\n"
     "  reference table and prints \"Yes\" or \"No\", a tab and the path, in the patch\n"
     "  list's order, then the count of modules that need patching\n"
     "  --active  the game's active plugins first, as its Morrowind.ini lists them\n"
+    "  --encoding win1250|win1251|win1252  the code page of the game's edition, in\n"
+    "            which Morrowind.ini names the plugins (default: the Wine prefix's\n"
+    "            code page, else win1252)\n"
     "  --openmw  then the plugins of OpenMW's content list (openmw.cfg), in load order\n"
     "  --openmw-config FILE  the same, from FILE alone\n"
     "  without --active or --openmw at least one PATH is needed\n"

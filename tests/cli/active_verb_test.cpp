@@ -5,6 +5,7 @@
 #include "cli/verbs.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/wine_registry.h"
 #include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"
@@ -108,6 +109,64 @@ TEST_F(ActiveOption, PatchRewritesTheActivePluginsAndLeavesTheMasters) {
   const Outcome again = runVerb({"scan", "--active", "--ref", reference});
   EXPECT_EQ(again.status, cli::kExitOk) << again.err;
   EXPECT_EQ(again.lines().back(), "0 of 3 module(s) need patching");
+}
+
+// A Russian edition in a Wine prefix: Morrowind.ini names the plugin in Windows-1251, Wine
+// keeps the file under its UTF-8 name.
+class RussianPrefix : public testing::Test {
+ protected:
+  // "Книги.esp" as the ini and as the file system hold it.
+  static constexpr std::string_view kIniName = "\xCA\xED\xE8\xE3\xE8.esp";
+  static constexpr std::string_view kHostName = "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8.esp";
+
+  void SetUp() override {
+    prefix.writeSystemReg(test::WinePrefix::gameKey("C:\\\\Morrowind") +
+                          test::WinePrefix::codePageKey("1251"));
+    const std::filesystem::path game = prefix.driveC() / "Morrowind";
+    test::writeFileAt(game / "Morrowind.ini",
+                      "[Game Files]\r\nGameFile0=Morrowind.esm\r\n"
+                      "GameFile1=" +
+                          std::string(kIniName) + "\r\n");
+    plugin = (game / "Data Files" / kHostName).string();
+    test::writeFileAt(plugin, needsPatchModule());
+    reference = dir.write("ref.dat", test::patchCaseReference());
+  }
+
+  Outcome runVerb(Registry& with, const std::vector<std::string>& args) {
+    const cli::Services system = cli::systemServices();
+    return test::runQspatch(args, {system.fileSystem, with, system.folders, reference});
+  }
+
+  test::TempDir dir;
+  test::WinePrefix prefix{dir.path() / "pfx"};
+  WineRegistry wine{prefix.path().string()};
+  std::string plugin;
+  std::string reference;
+};
+
+TEST_F(RussianPrefix, ScanActiveFindsThePluginThroughThePrefixsCodePage) {
+  const Outcome outcome = runVerb(wine, {"scan", "--active"});
+  EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
+  EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + plugin, "1 of 1 module(s) need patching"}));
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(RussianPrefix, EncodingOverridesThePrefix) {
+  // Read as western text the name is another file, which is not there.
+  const Outcome western = runVerb(wine, {"scan", "--active", "--encoding", "win1252"});
+  EXPECT_EQ(western.status, cli::kExitUnreadable);
+  EXPECT_EQ(western.lines(), (Lines{"0 of 0 module(s) need patching"}));
+  EXPECT_NE(western.err.find("cannot open"), std::string::npos) << western.err;
+  EXPECT_EQ(western.err.find(plugin), std::string::npos) << western.err;
+
+  // A registry that says nothing of its code page reads 1252 unless told.
+  test::FakeRegistry silent;
+  silent.value = (prefix.driveC() / "Morrowind").string();
+  EXPECT_EQ(runVerb(silent, {"scan", "--active"}).status, cli::kExitUnreadable);
+  const Outcome told = runVerb(silent, {"patch", "--encoding=win1251", "--active"});
+  EXPECT_EQ(told.status, cli::kExitOk) << told.err;
+  EXPECT_EQ(told.lines(), (Lines{"patched\t" + plugin, "1 module(s) patched"}));
+  EXPECT_EQ(test::readFile(plugin + ".bak"), needsPatchModule());
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ std::string smallModule() {
                 subrecord("NAME", "misc") + subrecord("FNAM", "\xE9t\xE9") + std::string(3, '.'));
 }
 
+// Module text is printed byte by byte, whatever code page the machine's game is in.
+TEST(IndexVerb, PrintsModuleTextInItsOwnBytes) {
+  const std::string title = "\xCA\xED\xE8\xE3\xE0";  // "Книга" in Windows-1251
+  const std::string bytes =
+      record("TES3", subrecord("HEDR", "h")) +
+      record("BOOK", subrecord("NAME", test::z("bk")) + subrecord("MODL", test::z("m\\a")) +
+                         subrecord("FNAM", test::z(title)));
+  test::MemoryMachine machine;
+  machine.files.put("/m.esp", bytes);
+  machine.registry.acp = "1251";
+  const Outcome outcome = machine.run({"index", "/m.esp"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // Every byte of the title as it stands, none turned into UTF-8.
+  EXPECT_NE(outcome.out.find("\t\\xCA\\xED\\xE8\\xE3\\xE0\\x00\t"), std::string::npos)
+      << outcome.out;
+}
+
 TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
   const Outcome outcome = qspatchOn(smallModule(), {"index", "/m.esp"});
   EXPECT_EQ(outcome.status, 0);
