@@ -17,6 +17,7 @@
 namespace qs::test {
 namespace {
 
+#ifndef _WIN32
 // "Книги Вивека" in Windows-1251, and the plugin file as Wine names it, in UTF-8.
 constexpr std::string_view kIniName = "\xCA\xED\xE8\xE3\xE8 \xC2\xE8\xE2\xE5\xEA\xE0.esp";
 constexpr std::string_view kHostName =
@@ -41,7 +42,6 @@ std::string readAll(const std::string& path) {
   return bytes;
 }
 
-#ifndef _WIN32
 TEST(GameCodePage, RussianPrefixFindsTheCyrillicPluginAndKeepsModuleBytes) {
   FormHarness h;
   const WinePrefix prefix(h.dir.path() / "pfx");
