@@ -1,6 +1,8 @@
 #include "cli/escape.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qs::cli {
 
@@ -22,6 +24,21 @@ constexpr ByteSet makeSet(Escape which) {
 constexpr ByteSet kSets[] = {makeSet(Escape::kControl), makeSet(Escape::kNonAscii),
                              makeSet(Escape::kCell)};
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+// Whether any of the eight bytes in `word` may need escaping; exact for the control bytes and
+// the backslash, and never wrong in saying no.
+bool mayNeedEscape(uint64_t word, Escape which) {
+  uint64_t found = (word - kOnes * 0x20) & ~word & kHighs;  // a byte below 0x20
+  found |= ((word + kOnes) | word) & kHighs;                // a byte from 0x7F on
+  if (which == Escape::kCell) {
+    const uint64_t backslashes = word ^ (kOnes * '\\');
+    found |= (backslashes - kOnes) & ~backslashes & kHighs;
+  }
+  return found != 0;
+}
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view bytes, Escape which) {
@@ -29,6 +46,14 @@ void appendEscaped(std::string& out, std::string_view bytes, Escape which) {
   const ByteSet& set = kSets[static_cast<size_t>(which)];
   size_t plain = 0;  // start of the run not yet appended
   for (size_t i = 0; i < bytes.size(); ++i) {
+    // Long texts are mostly plain: pass them eight bytes at a time.
+    while (bytes.size() - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (mayNeedEscape(word, which)) break;
+      i += 8;
+    }
+    if (i == bytes.size()) break;
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (!set[byte]) continue;
     out.append(bytes.data() + plain, i - plain);

@@ -82,6 +82,26 @@ TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
              "", "[lvdisplay]", "Name\tModel\tScript", "Tab\\x09here\tm\\x5Ca\tQS", ""}));
 }
 
+TEST(IndexVerb, TablesLongerThanOneWrittenBlockComeWhole) {
+  // Some 1.3 MB of lines, written in blocks: none lost, doubled or cut between two blocks.
+  std::string module = record("TES3", subrecord("HEDR", "h"));
+  Lines expected = {"[lvsource]", kSourceCaptions, "\t\t0\t25\tTES3\t"};
+  for (int r = 0; r < 40'000; ++r) {
+    const std::string id = "misc_" + std::to_string(r);
+    const std::string misc = record("MISC", subrecord("NAME", id) + subrecord("FNAM", "\x01"));
+    expected.push_back(id + "\t\t" + std::to_string(module.size()) + "\t" +
+                       std::to_string(misc.size()) + "\tMISC\t");
+    module += misc;
+  }
+  for (const char* line : {"", "[lvdata]"}) expected.emplace_back(line);
+  expected.push_back(kBookCaptions);
+  for (const char* line : {"", "[lvdisplay]", "Name\tModel\tScript", ""})
+    expected.emplace_back(line);
+  const Outcome outcome = qspatchOn(module, {"index", "/m.esp"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(outcome.lines() == expected) << "the lines differ";
+}
+
 TEST(IndexVerb, AWalkThatEndsEarlyPrintsTheCellsItFilledAndSaysWhere) {
   // Cut inside the book's SCRI data: the book row stops after its BKDT triple.
   const Outcome outcome = qspatchOn(smallModule().substr(0, 97), {"index", "/m.esp"});
