@@ -1,6 +1,7 @@
 # make run         builds and starts the program
 # make test        builds and runs every test
-# make screenshot  writes docs/screenshot.png, the window after a scan (offscreen)
+# make screenshot  writes docs/screenshot.png, the window after a scan (offscreen), and
+#                  docs/screenshot-cyrillic.png, a Russian edition's books during one
 # All install what is missing first (Debian, apt-get).
 
 PRESET ?= dev
@@ -31,6 +32,7 @@ run: build
 
 screenshot: build
 	QT_QPA_PLATFORM=offscreen build/$(PRESET)/bin/make_screenshot docs/screenshot.png
+	QT_QPA_PLATFORM=offscreen build/$(PRESET)/bin/make_screenshot --russian docs/screenshot-cyrillic.png
 
 sanitize:
 	@scripts/bootstrap.sh core

@@ -199,6 +199,36 @@ class WindowRunTest : public QObject {
     QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, false, false}));
   }
 
+  // A Russian edition: the registry's code page 1251 finds the plugin that Morrowind.ini
+  // names in Cyrillic, and the book list shows the module's titles as Cyrillic.
+  void russianEditionFindsItsPluginAndShowsCyrillicTitles() {
+    WindowFixture f;
+    // "Книги.esp" in the ini's code page and as the file system names it; "Проповеди".
+    const std::string iniName = "\xCA\xED\xE8\xE3\xE8.esp";
+    const std::string hostName = "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8.esp";
+    Book sermons = book("bk_sermons", false);
+    sermons.name = "\xCF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8";
+    f.folder.write("Morrowind.ini", "[Game Files]\r\nGameFile0=" + iniName + "\r\n");
+    std::filesystem::create_directories(f.folder.path() / "Data Files");
+    const std::string plugin = f.folder.write("Data Files/" + hostName, module({sermons}));
+    f.registry.value = f.folder.path().string();
+    f.registry.acp = "1251";
+    f.window.start();
+
+    clickButton(f.window, qs::TBItem3);
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(plugin), "Saves"}));
+    QVERIFY(treeTexts(f.window.tree())[2].endsWith(
+        QString::fromUtf8("\u041a\u043d\u0438\u0433\u0438.esp")));
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(f.toolkit.shown.size(), size_t{1});
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(plugin) + "|Yes"}));
+    QCOMPARE(
+        rows(f.window.displayList()),
+        QStringList({QString::fromUtf8("\u041f\u0440\u043e\u043f\u043e\u0432\u0435\u0434\u0438") +
+                     "|m\\Text_Octavo_01.nif|"}));
+  }
+
   void rightPressSelectsTheRowThenRemoveSelectedRemovesIt() {
     WindowFixture f;
     const std::string a = f.folder.write("a.esp", module({book("bk_a", false)}));
