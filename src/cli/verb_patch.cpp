@@ -104,7 +104,11 @@ class PatchVerb {
         {fileSystem_, path, args_.referenceFile, index_, lvref_, seen}, mayReplaceBackup);
     switch (outcome.result) {
       case PatchResult::kRewritten:
-        line("patched", path);
+        // The replace gave the listed name a new file; other names of the old one stay.
+        io_.out << "patched\t" << printablePath(path)
+                << (outcome.otherLinksKeepOld ? "; its other hard links keep the unpatched content"
+                                              : "")
+                << '\n';
         ++patched_;
         return;
       case PatchResult::kDeclined:

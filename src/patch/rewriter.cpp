@@ -1,7 +1,10 @@
 #include "patch/rewriter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <random>
 
 #include "patch/rewriter_blocks.h"
 #include "platform/path.h"
@@ -22,31 +25,121 @@ std::string folderOf(std::string_view path) {
   return std::string(folderPart(path));
 }
 
-void writeBackup(FileSystem& fileSystem, const std::string& modulePath, const FileStatus& module) {
-  const std::string temp = backupTempPath(modulePath);
-  if (fileSystem.exists(temp)) fileSystem.remove(temp);
-  bool created = false;
-  try {
-    const std::unique_ptr<InputFile> in = fileSystem.openRead(modulePath);
-    std::unique_ptr<OutputFile> out = fileSystem.createNew(temp);
-    created = true;
-    const uint64_t copied = copyWhole(*in, *out);
-    if (copied != in->size() || out->size() != copied) {
-      throw FileError(temp, "not every byte of the module was written");
-    }
-    out->flush();
-    out->close();
-    out.reset();
-    // As a whole-file copy keeps them: restoring the backup must restore the load order.
-    fileSystem.setPermissions(temp, module.permissions);
-    fileSystem.setLastWrite(temp, module.lastWrite);
-    fileSystem.replace(temp, backupPath(modulePath));
-    created = false;
-    fileSystem.flushFolder(folderOf(modulePath));
-  } catch (...) {
-    if (created) removeQuietly(fileSystem, temp);
-    throw;
+constexpr size_t kRandomDigits = 16;
+constexpr std::string_view kTempEnd = ".tmp";
+constexpr int kNameAttempts = 16;
+
+// Names another run does not guess: the system's entropy, mixed with the clock and a count
+// for systems whose random device repeats itself (and for forked processes).
+std::string randomPart() {
+  static std::atomic<uint64_t> count{0};
+  std::random_device device;
+  uint64_t value = (uint64_t{device()} << 32) ^ device();
+  value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  value ^= (++count) * 0x9E3779B97F4A7C15u;
+  value ^= reinterpret_cast<uintptr_t>(&value);  // NOLINT(performance-no-int-to-ptr)
+  std::string digits(kRandomDigits, '0');
+  for (size_t i = 0; i < kRandomDigits; ++i) {
+    digits[i] = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
   }
+  return digits;
+}
+
+bool isLowerHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A temporary file this run created itself: created exclusively under a name of its own, and
+// its name timed, moved or removed only while it still names the file created.
+class OwnTemporary {
+ public:
+  OwnTemporary(FileSystem& fileSystem, const std::string& target, std::string_view kind)
+      : fileSystem_(fileSystem) {
+    for (int attempt = 1;; ++attempt) {
+      path_ = target + "." + randomPart() + "." + std::string(kind) + std::string(kTempEnd);
+      try {
+        file_ = fileSystem.createNew(path_);
+        break;
+      } catch (const NameTaken&) {
+        if (attempt == kNameAttempts) throw;
+      }
+    }
+    try {
+      const std::optional<FileIdentity> identity = file_->identity();
+      identity_ = identity ? *identity : fileSystem.status(path_).identity;
+    } catch (...) {
+      file_.reset();
+      removeQuietly(fileSystem, path_);
+      throw;
+    }
+  }
+  OwnTemporary(const OwnTemporary&) = delete;
+  OwnTemporary& operator=(const OwnTemporary&) = delete;
+  ~OwnTemporary() {
+    if (moved_) return;
+    file_.reset();
+    try {
+      if (fileSystem_.status(path_).identity == identity_) fileSystem_.remove(path_);
+    } catch (const FileError&) {
+    }
+  }
+
+  OutputFile& file() { return *file_; }
+  const std::string& path() const { return path_; }
+
+  // The module's owner (where the run may give it), permission bits and last-write time.
+  void takeAttributes(const FileStatus& module) {
+    check();
+    try {
+      fileSystem_.setOwner(path_, module.owner, module.group);
+    } catch (const FileError&) {
+      // Not ours to give (a run that is not root): the run's own stays.
+    }
+    fileSystem_.setPermissions(path_, module.permissions);
+    // Classic load order sorts by this time; keep it to the last nanosecond kept.
+    fileSystem_.setLastWrite(path_, module.lastWrite);
+  }
+
+  void moveOver(const std::string& to) {
+    check();
+    fileSystem_.replace(path_, to);
+    moved_ = true;
+  }
+
+ private:
+  void check() {
+    if (fileSystem_.status(path_).identity != identity_) {
+      throw FileError(path_, "another program replaced this temporary file");
+    }
+  }
+
+  FileSystem& fileSystem_;
+  std::string path_;
+  std::unique_ptr<OutputFile> file_;
+  FileIdentity identity_;
+  bool moved_ = false;
+};
+
+void writeBackup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
+                 InputFile& held) {
+  OwnTemporary temp(fileSystem, target, kBackupTempKind);
+  const uint64_t copied = copyWhole(held, temp.file());
+  if (copied != held.size() || temp.file().size() != copied) {
+    throw FileError(temp.path(), "not every byte of the module was written");
+  }
+  temp.file().flush();
+  temp.file().close();
+  // As a whole-file copy keeps them: restoring the backup must restore the load order.
+  temp.takeAttributes(module);
+  temp.moveOver(backupPath(target));
+  fileSystem.flushFolder(folderOf(target));
+}
+
+// Whether the held file is still the one the tables were read from.
+bool stillAsSeen(const InputFile& held, const FileStatus& module, const ModuleSnapshot& seen) {
+  const std::optional<FileIdentity> identity = held.identity();
+  return (!identity || *identity == module.identity) && held.size() == seen.size &&
+         ModuleSnapshot{module.size, module.lastWrite, module.identity} == seen;
 }
 
 std::string littleEndian(uint32_t value) {
@@ -99,78 +192,108 @@ std::string backupPath(std::string_view modulePath) {
   return std::string(modulePath) + ".bak";
 }
 
-std::string backupTempPath(std::string_view modulePath) {
-  return std::string(modulePath) + ".bak.tmp";
+std::optional<std::string_view> temporaryOwner(std::string_view fileName) {
+  for (const std::string_view kind : {kRewriteTempKind, kBackupTempKind}) {
+    const size_t tail = 1 + kRandomDigits + 1 + kind.size() + kTempEnd.size();
+    if (fileName.size() <= tail) continue;
+    const std::string_view end = fileName.substr(fileName.size() - tail);
+    const std::string_view digits = end.substr(1, kRandomDigits);
+    if (end.front() != '.' || end[1 + kRandomDigits] != '.' ||
+        end.substr(2 + kRandomDigits, kind.size()) != kind || !end.ends_with(kTempEnd) ||
+        !std::all_of(digits.begin(), digits.end(), isLowerHex)) {
+      continue;
+    }
+    return fileName.substr(0, fileName.size() - tail);
+  }
+  return std::nullopt;
 }
 
-std::string rewriteTempPath(std::string_view modulePath) {
-  return folderOf(modulePath) + std::string(kTempFileName);
+std::string moduleTarget(FileSystem& fileSystem, const std::string& path) {
+  try {
+    return fileSystem.resolveLinks(path);
+  } catch (const FileError&) {
+    return path;  // what opening it then says is the better report
+  }
+}
+
+void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held) {
+  std::map<std::string, std::vector<std::string>, std::less<>> byModule;
+  try {
+    for (const std::string& name : fileSystem.list(folder)) {
+      if (const auto owner = temporaryOwner(name)) byModule[std::string(*owner)].push_back(name);
+    }
+  } catch (const FileError&) {
+    return;
+  }
+  for (const auto& [module, names] : byModule) {
+    std::unique_ptr<InputFile> hold;
+    if (module != held) {
+      try {
+        hold = fileSystem.openHeld(folder + module);
+      } catch (const FileError&) {
+        continue;  // a live run holds it, or there is no module to tell by
+      }
+    }
+    for (const std::string& name : names) removeQuietly(fileSystem, folder + name);
+  }
 }
 
 ModuleSnapshot snapshotOf(FileSystem& fileSystem, const std::string& path) {
   const FileStatus status = fileSystem.status(path);
-  return {status.size, status.lastWrite};
+  return {status.size, status.lastWrite, status.identity};
 }
 
 PatchOutcome patchModule(const PatchJob& job) {
   FileSystem& fileSystem = job.fileSystem;
   if (job.plan.refusal != Refusal::kNone) return refused(job.plan.refusal);
 
+  const std::string target = moduleTarget(fileSystem, job.modulePath);
+  // Held from before the backup until after the replace: one run at a time per module.
+  std::unique_ptr<InputFile> held;
   FileStatus module;
   try {
-    module = fileSystem.status(job.modulePath);
-    writeBackup(fileSystem, job.modulePath, module);
+    held = fileSystem.openHeld(target);
+    module = fileSystem.status(target);
+    if (!stillAsSeen(*held, module, job.seen)) return refused(Refusal::kChanged);
+    removeLeftovers(fileSystem, folderOf(target), fileNamePart(target));
+    writeBackup(fileSystem, target, module, *held);
+  } catch (const FileBusy&) {
+    return refused(Refusal::kBusy);
   } catch (const FileError& error) {
     return {PatchResult::kBackupFailed, Refusal::kNone, error.reason()};
   } catch (const std::exception& error) {
     return {PatchResult::kBackupFailed, Refusal::kNone, error.what()};
   }
 
-  const std::string temp = rewriteTempPath(job.modulePath);
-  std::unique_ptr<InputFile> in;
   std::unique_ptr<InputFile> dataFile;
-  std::unique_ptr<OutputFile> out;
+  std::optional<OwnTemporary> temp;
   try {
-    in = fileSystem.openRead(job.modulePath);
     dataFile = fileSystem.openRead(job.referenceFile);
-    if (fileSystem.exists(temp)) fileSystem.remove(temp);
-    out = fileSystem.createNew(temp);
+    temp.emplace(fileSystem, target, kRewriteTempKind);
   } catch (const std::exception&) {
     return {PatchResult::kOpenFailed, Refusal::kNone, {}};
   }
 
   try {
-    // A module of another size would have its pieces cut at the wrong places.
-    if (in->size() != job.seen.size) {
-      out.reset();
-      removeQuietly(fileSystem, temp);
-      return refused(Refusal::kChanged);
-    }
-    writePlan(job, *in, *dataFile, *out);
-    out->flush();
-    out->close();
-    out.reset();
-    in.reset();
+    writePlan(job, *held, *dataFile, temp->file());
+    temp->file().flush();
+    temp->file().close();
     dataFile.reset();
-    fileSystem.setPermissions(temp, module.permissions);
-    // Classic load order sorts by this time; keep it to the last nanosecond kept.
-    fileSystem.setLastWrite(temp, module.lastWrite);
-    if (snapshotOf(fileSystem, job.modulePath) != job.seen) {
-      removeQuietly(fileSystem, temp);
-      return refused(Refusal::kChanged);
-    }
-    fileSystem.replace(temp, job.modulePath);
+    temp->takeAttributes(module);
+    if (snapshotOf(fileSystem, target) != job.seen) return refused(Refusal::kChanged);
+    if (held->blocksReplace()) held.reset();
+    temp->moveOver(target);
   } catch (const std::exception& error) {
-    out.reset();
-    removeQuietly(fileSystem, temp);
     return {PatchResult::kPatchFailed, Refusal::kNone, error.what()};
   }
   try {
-    fileSystem.flushFolder(folderOf(job.modulePath));
+    fileSystem.flushFolder(folderOf(target));
   } catch (const FileError&) {
     // The module is replaced already; the folder flush only hastens that to the disk.
   }
-  return {};
+  PatchOutcome outcome;
+  outcome.otherLinksKeepOld = module.linkCount > 1;
+  return outcome;
 }
 
 PatchOutcome patchIndexed(const IndexedModule& module,
@@ -182,7 +305,8 @@ PatchOutcome patchIndexed(const IndexedModule& module,
     return {PatchResult::kPatchFailed, Refusal::kNone, error.what()};
   }
   if (plan.refusal != Refusal::kNone) return refused(plan.refusal);
-  if (module.fileSystem.exists(backupPath(module.modulePath)) && !mayReplaceBackup()) {
+  if (module.fileSystem.exists(backupPath(moduleTarget(module.fileSystem, module.modulePath))) &&
+      !mayReplaceBackup()) {
     return {PatchResult::kDeclined, Refusal::kNone, {}};
   }
   return patchModule({module.fileSystem, module.modulePath, module.referenceFile, module.lvref,

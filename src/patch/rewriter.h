@@ -18,17 +18,31 @@
 
 namespace qs {
 
-inline constexpr std::string_view kTempFileName = "tempfile.tmp";
+std::string backupPath(std::string_view modulePath);  // P + ".bak"
 
-std::string backupPath(std::string_view modulePath);       // P + ".bak"
-std::string backupTempPath(std::string_view modulePath);   // P + ".bak.tmp", moved to the backup
-std::string rewriteTempPath(std::string_view modulePath);  // "tempfile.tmp" in P's folder
+// A run's temporary files stand beside the module P as P's name, a random part no other run
+// takes and what they become: "x.esp.0123456789abcdef.patch.tmp" (the rewrite) and
+// "....bak.tmp" (the backup). Each is created only while its run holds P, so one whose P
+// another run can take is a killed run's leftover.
+inline constexpr std::string_view kRewriteTempKind = "patch";
+inline constexpr std::string_view kBackupTempKind = "bak";
+// The module name a temporary file's name belongs to, or nothing when it is none of ours.
+std::optional<std::string_view> temporaryOwner(std::string_view fileName);
+
+// The file the rewrite works on: the file a symbolic link at `path` names, else `path`.
+std::string moduleTarget(FileSystem& fileSystem, const std::string& path);
+
+// Removes the temporary files in `folder` that killed runs left: those of modules that can
+// be held now, never one of a module another run holds. `held`: a module file name in the
+// folder that this run holds already. Best effort; failures are passed over.
+void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held = {});
 
 // The module as its re-index found it, taken just before the walk: the replace is refused
-// when either has moved since, as the tables would describe another file.
+// when any has moved since, as the tables would describe another file.
 struct ModuleSnapshot {
   uint64_t size = 0;
   FileTime lastWrite;
+  FileIdentity identity;
   friend bool operator==(const ModuleSnapshot&, const ModuleSnapshot&) = default;
 };
 // Throws FileError.
@@ -58,11 +72,15 @@ struct PatchOutcome {
   PatchResult result = PatchResult::kRewritten;
   Refusal refusal = Refusal::kNone;
   std::string detail;
+  // kRewritten: the module had other hard links; they name the unpatched file still.
+  bool otherLinksKeepOld = false;
 };
 
-// Backup (temporary name, flushed, moved in one step), the patched module in the
-// temporary file with the module's permission bits and exact last-write time, flushed,
-// then moved over the module in one step. On any failure the temporary files are removed.
+// Holds the module against other runs (kBusy when one holds it), then: backup (temporary
+// name, flushed, moved in one step), the patched module in a temporary file with the
+// module's owner, permission bits and exact last-write time, flushed, then moved over the
+// module in one step. A symbolic link is left as it is: its file is patched, the backup
+// beside that file. On any failure the run's own temporary files are removed.
 // Asks nothing: whether an existing backup may be replaced is the caller's question.
 PatchOutcome patchModule(const PatchJob& job);
 

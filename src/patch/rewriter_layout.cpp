@@ -261,6 +261,8 @@ std::string_view refusalReason(Refusal refusal) {
       return "none of its books can be given a script.";
     case Refusal::kChanged:
       return "it changed while it was being patched.";
+    case Refusal::kBusy:
+      return "another program is patching it.";
   }
   return "";
 }

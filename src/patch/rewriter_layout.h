@@ -19,8 +19,8 @@ class PatchError : public std::runtime_error {
 };
 
 // Why a module is left as it is, decided before anything is asked or written (the first
-// three) or right before the replace (the last).
-enum class Refusal { kNone, kIncomplete, kNoHeader, kNothingToAdd, kChanged };
+// three), or by the rewrite: another run holds it, or it changed before the replace.
+enum class Refusal { kNone, kIncomplete, kNoHeader, kNothingToAdd, kChanged, kBusy };
 
 // "it could not be read to its end." and the others; empty for kNone.
 std::string_view refusalReason(Refusal refusal);

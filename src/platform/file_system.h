@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shared_bytes.h"
 
@@ -24,6 +26,21 @@ class FileError : public std::runtime_error {
  private:
   std::string reason_;
 };
+
+// Another program holds the file (its lock, or on Windows an open that shares nothing).
+class FileBusy : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// createNew met a name that something (a file, a folder, a dangling link) already has.
+class NameTaken : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// The reason a file that is not a regular file (a folder, a FIFO, a device) is refused with.
+inline constexpr std::string_view kNotRegularFile = "is not a regular file";
 
 // Last-write time with the precision the file system keeps (nanoseconds on Linux,
 // 100 ns ticks on Windows).
@@ -47,6 +64,10 @@ struct FileStatus {
   uint32_t permissions = 0;  // POSIX mode bits; ignored on Windows
   FileIdentity identity;
   bool isDirectory = false;
+  bool isRegular = true;
+  uint64_t linkCount = 1;  // names of the file (hard links)
+  uint32_t owner = 0;      // POSIX user and group; ignored on Windows
+  uint32_t group = 0;
 };
 
 class InputFile {
@@ -59,6 +80,11 @@ class InputFile {
   // cannot map it without keeping others from replacing, deleting or writing the file
   // (Windows does keep them: there the caller reads instead).
   virtual SharedBytes map() { return nullptr; }
+  // The file this handle has open, where the platform tells.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+  // Whether the open handle keeps the file's name from being replaced (Windows' unshared
+  // open): then it has to go before a replace of the file.
+  virtual bool blocksReplace() const { return false; }
 };
 
 class OutputFile {
@@ -69,13 +95,19 @@ class OutputFile {
   virtual uint64_t size() const = 0;
   virtual void flush() = 0;  // to the disk, not only to the system's cache
   virtual void close() = 0;  // idempotent; a failure to close is a FileError
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Never blocks; anything but a regular file is refused (kNotRegularFile).
   virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
-  // Creates a new file; fails if one exists already.
+  // openRead, and the file held against every other holder while the handle lives: an
+  // exclusive lock that does not wait (POSIX flock), or the unshared open (Windows). Throws
+  // FileBusy when another holds it. Where the system has no locks it is openRead.
+  virtual std::unique_ptr<InputFile> openHeld(const std::string& path) { return openRead(path); }
+  // Creates a new file; fails if one exists already (NameTaken), a link there included.
   virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
   virtual bool exists(const std::string& path) = 0;
   virtual FileStatus status(const std::string& path) = 0;
@@ -86,6 +118,12 @@ class FileSystem {
   virtual void setPermissions(const std::string& path, uint32_t permissions) = 0;
   // Makes a completed replace survive a crash (the folder entry on POSIX).
   virtual void flushFolder(const std::string& folder) = 0;
+  // Best effort where the run may: gives the file this owner and group.
+  virtual void setOwner(const std::string& /*path*/, uint32_t /*owner*/, uint32_t /*group*/) {}
+  // The names in `folder` ("." and ".." left out); empty where nothing can be listed.
+  virtual std::vector<std::string> list(const std::string& /*folder*/) { return {}; }
+  // The file that a symbolic link at `path` finally names; `path` itself when it is no link.
+  virtual std::string resolveLinks(const std::string& path) { return path; }
 };
 
 // The machine's own files.

@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -20,6 +23,16 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
   throw FileError(path, std::strerror(error));
+}
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> identityOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return identityOf(info);
 }
 
 // Unmapping a large mapping costs about what faulting its pages in did, one page after
@@ -78,6 +91,7 @@ class PosixInput final : public InputFile {
       count -= static_cast<size_t>(got);
     }
   }
+  std::optional<FileIdentity> identity() const override { return identityOf(fd_); }
   SharedBytes map() override {
     if (size_ == 0) return nullptr;
     // Private and read-only: the program never writes through it. The pages come from
@@ -129,6 +143,10 @@ class PosixOutput final : public OutputFile {
     if (offset > size_) size_ = offset;
   }
   uint64_t size() const override { return size_; }
+  std::optional<FileIdentity> identity() const override {
+    if (fd_ < 0) return std::nullopt;
+    return identityOf(fd_);
+  }
   void flush() override {
     if (::fsync(fd_) != 0) fail(path_, errno);
   }
@@ -145,27 +163,62 @@ class PosixOutput final : public OutputFile {
   uint64_t size_ = 0;
 };
 
+// Opened without blocking (a FIFO would wait for a writer), then refused unless it is a
+// regular file; the check before the open keeps a device from even being opened.
+int openRegular(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw FileError(path, std::string(kNotRegularFile));
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(path, errno);
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(path, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw FileError(path, std::string(kNotRegularFile));
+  }
+  return fd;
+}
+
+uint64_t sizeOf(const std::string& path, int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(path, error);
+  }
+  return static_cast<uint64_t>(info.st_size);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(path, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      const int error = errno;
-      ::close(fd);
-      fail(path, error);
+    const int fd = openRegular(path);
+    return std::make_unique<PosixInput>(path, fd, sizeOf(path, fd));
+  }
+
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override {
+    const int fd = openRegular(path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // Where the file system keeps no locks (some network shares) the run goes on unheld.
+      if (errno == EWOULDBLOCK) {
+        ::close(fd);
+        throw FileBusy(path, "another program is patching it.");
+      }
     }
-    if (S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      fail(path, EISDIR);
-    }
-    return std::make_unique<PosixInput>(path, fd, static_cast<uint64_t>(info.st_size));
+    return std::make_unique<PosixInput>(path, fd, sizeOf(path, fd));
   }
 
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail(path, errno);
+    if (fd < 0) {
+      if (errno == EEXIST) throw NameTaken(path, std::strerror(errno));
+      fail(path, errno);
+    }
     return std::make_unique<PosixOutput>(path, fd);
   }
 
@@ -182,8 +235,12 @@ class PosixFileSystem final : public FileSystem {
     status.lastWrite = {static_cast<int64_t>(info.st_mtim.tv_sec),
                         static_cast<int32_t>(info.st_mtim.tv_nsec)};
     status.permissions = static_cast<uint32_t>(info.st_mode & 07777);
-    status.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    status.identity = identityOf(info);
     status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegular = S_ISREG(info.st_mode);
+    status.linkCount = static_cast<uint64_t>(info.st_nlink);
+    status.owner = static_cast<uint32_t>(info.st_uid);
+    status.group = static_cast<uint32_t>(info.st_gid);
     return status;
   }
 
@@ -206,6 +263,35 @@ class PosixFileSystem final : public FileSystem {
 
   void setPermissions(const std::string& path, uint32_t permissions) override {
     if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0) fail(path, errno);
+  }
+
+  void setOwner(const std::string& path, uint32_t owner, uint32_t group) override {
+    if (::chown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+      fail(path, errno);
+    }
+  }
+
+  std::vector<std::string> list(const std::string& folder) override {
+    const std::string name = folder.empty() ? std::string(".") : folder;
+    DIR* dir = ::opendir(name.c_str());
+    if (dir == nullptr) fail(name, errno);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view entryName(entry->d_name);
+      if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+    }
+    ::closedir(dir);
+    return names;
+  }
+
+  std::string resolveLinks(const std::string& path) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) fail(path, errno);
+    std::string resolved(real);
+    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
+    return resolved;
   }
 
   void flushFolder(const std::string& folder) override {

@@ -39,6 +39,13 @@ FILETIME toFiletime(const std::string& path, FileTime time) {
   return filetime;
 }
 
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 OVERLAPPED at(uint64_t offset) {
   OVERLAPPED overlapped{};
   overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
@@ -55,6 +62,8 @@ class Win32Input final : public InputFile {
       : path_(std::move(path)), handle_(handle), size_(size) {}
   ~Win32Input() override { CloseHandle(handle_); }
   uint64_t size() const override { return size_; }
+  std::optional<FileIdentity> identity() const override { return identityOf(handle_); }
+  bool blocksReplace() const override { return true; }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     while (count > 0) {
       OVERLAPPED overlapped = at(offset);
@@ -101,6 +110,10 @@ class Win32Output final : public OutputFile {
     size_ = std::max(size_, offset);
   }
   uint64_t size() const override { return size_; }
+  std::optional<FileIdentity> identity() const override {
+    if (handle_ == INVALID_HANDLE_VALUE) return std::nullopt;
+    return identityOf(handle_);
+  }
   void flush() override {
     if (handle_ == INVALID_HANDLE_VALUE) throw FileError(path_, "the file is closed");
     if (!FlushFileBuffers(handle_)) fail(path_);
@@ -131,23 +144,22 @@ HANDLE openAttributes(const std::string& path, DWORD access) {
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
-    // Not shared, as the program has always opened modules: nobody writes them meanwhile.
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(path);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) {
-      const DWORD error = GetLastError();
-      CloseHandle(handle);
-      fail(path, error);
-    }
-    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart));
+    return open(path, false);
   }
+
+  // The unshared open is the hold: no other run opens the module meanwhile.
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override { return open(path, true); }
 
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        throw NameTaken(path, win32ErrorText(error));
+      }
+      fail(path, error);
+    }
     return std::make_unique<Win32Output>(path, handle);
   }
 
@@ -168,6 +180,8 @@ class Win32FileSystem final : public FileSystem {
     status.identity = {info.dwVolumeSerialNumber,
                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     status.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.isRegular = !status.isDirectory && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    status.linkCount = info.nNumberOfLinks;
     return status;
   }
 
@@ -196,6 +210,57 @@ class Win32FileSystem final : public FileSystem {
 
   // MoveFileEx with write-through has put the folder entry on the disk already.
   void flushFolder(const std::string&) override {}
+
+  std::vector<std::string> list(const std::string& folder) override {
+    std::string pattern = folder.empty() ? std::string(".\\") : folder;
+    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return {};
+      fail(folder, error);
+    }
+    std::vector<std::string> names;
+    do {
+      const std::string_view name(found.cFileName);
+      if (name != "." && name != "..") names.emplace_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+  }
+
+ private:
+  std::unique_ptr<InputFile> open(const std::string& path, bool held) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+      throw FileError(path, std::string(kNotRegularFile));
+    }
+    // Not shared, as the program has always opened modules: nobody writes them meanwhile.
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (held && error == ERROR_SHARING_VIOLATION) {
+        throw FileBusy(path, "another program is patching it.");
+      }
+      fail(path, error);
+    }
+    // A pipe, a console or a device a name leads to.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      throw FileError(path, std::string(kNotRegularFile));
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      fail(path, error);
+    }
+    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart));
+  }
 };
 
 }  // namespace

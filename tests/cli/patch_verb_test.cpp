@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/verbs.h"
+#include "patch/rewriter.h"
 #include "run_qspatch.h"
 #include "support/faulty_file_system.h"
 #include "support/module_writer.h"
@@ -157,7 +158,9 @@ TEST(PatchVerbOnDisk, OneFileUnderTwoNamesIsPatchedOnce) {
                    "1 module(s) patched"}));
   EXPECT_EQ(test::readFile(needy), patchedNeedy());
   EXPECT_EQ(test::readFile(needy + ".bak"), kNeedy);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("tempfile.tmp")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(temporaryOwner(entry.path().filename().string())) << entry.path();
+  }
 }
 
 }  // namespace

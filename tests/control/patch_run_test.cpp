@@ -9,6 +9,7 @@
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/module_writer.h"
+#include "support/temporary_names.h"
 
 namespace qs::test {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(PatchRun, ModuleSavedDuringTheRewriteIsLeftAsSaved) {
   start();
   list("/d/a.esp");
   files.beforeStep = [&](const FileStep& step) {
-    if (step.op == FileOp::kFlush && step.path == "/d/tempfile.tmp") {
+    if (step.op == FileOp::kFlush && test::isTemporary(step.path, "a.esp", kRewriteTempKind)) {
       disk.put("/d/a.esp", kNeedy, {kTime.seconds + 2, 0});
     }
   };
@@ -172,7 +173,7 @@ TEST_F(PatchRun, ModuleSavedDuringTheRewriteIsLeftAsSaved) {
                                               "a.esp was left unchanged: it changed while it was "
                                               "being patched."}}));
   EXPECT_EQ(disk.status("/d/a.esp").lastWrite, (FileTime{kTime.seconds + 2, 0}));
-  EXPECT_FALSE(disk.exists("/d/tempfile.tmp"));
+  EXPECT_EQ(disk.paths(), (std::vector<std::string>{kRef, "/d/a.esp", "/d/a.esp.bak"}));
 }
 
 TEST_F(PatchRun, ModuleThatDoesNotOpenIsNeverRebuiltFromTheTablesBeforeIt) {
@@ -199,22 +200,30 @@ TEST_F(PatchRun, FailedBackupOrRewriteIsReportedAndTheRunGoesOn) {
   struct Case {
     const char* name;
     std::function<bool(const FileStep&)> failWhen;
-    Box box;
+    std::string box;  // the failed step's path follows
     std::string backup;
   };
+  // The temporary file's name has a random part: the box names the one that failed.
+  std::string failedPath;
+  const auto failing = [&](std::function<bool(const FileStep&)> when) {
+    return [&failedPath, when](const FileStep& s) {
+      if (!when(s)) return false;
+      failedPath = s.path;
+      return true;
+    };
+  };
   const Case cases[] = {
-      {"backup",
-       [](const FileStep& s) { return s.op == FileOp::kCreateNew && s.path == "/d/a.esp.bak.tmp"; },
-       {BoxKind::Error, "Could not back up a.esp: injected failure"},
-       "<none>"},
-      {"rewrite",
-       [](const FileStep& s) { return s.op == FileOp::kWrite && s.path == "/d/tempfile.tmp"; },
-       {BoxKind::Error, "Could not patch a.esp: /d/tempfile.tmp: injected failure"},
-       kNeedy},
+      {"backup", failing([](const FileStep& s) {
+         return s.op == FileOp::kCreateNew && test::isTemporary(s.path, "a.esp", kBackupTempKind);
+       }),
+       "Could not back up a.esp: ", "<none>"},
+      {"rewrite", failing([](const FileStep& s) {
+         return s.op == FileOp::kWrite && test::isTemporary(s.path, "a.esp", kRewriteTempKind);
+       }),
+       "Could not patch a.esp: ", kNeedy},
       {"replace",
-       [](const FileStep& s) { return s.op == FileOp::kReplace && s.to == "/d/a.esp"; },
-       {BoxKind::Error, "Could not patch a.esp: /d/tempfile.tmp: injected failure"},
-       kNeedy},
+       failing([](const FileStep& s) { return s.op == FileOp::kReplace && s.to == "/d/a.esp"; }),
+       "Could not patch a.esp: ", kNeedy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,13 +238,18 @@ TEST_F(PatchRun, FailedBackupOrRewriteIsReportedAndTheRunGoesOn) {
     list("/d/b.esp");
     files.failWhen = once(c.failWhen);
     patch();
-    EXPECT_EQ(toolkit.boxes, (std::vector<Box>{c.box, {BoxKind::Information, thanks(1)}}));
+    // The backup's failure gives the system's reason alone.
+    const std::string box = c.box + (c.backup == "<none>" ? "" : failedPath + ": ") +
+                            std::string(test::kInjectedFailure);
+    EXPECT_EQ(toolkit.boxes,
+              (std::vector<Box>{{BoxKind::Error, box}, {BoxKind::Information, thanks(1)}}));
     EXPECT_EQ(bytes("/d/a.esp"), kNeedy);
     EXPECT_EQ(disk.status("/d/a.esp").lastWrite, kTime);
     EXPECT_EQ(bytes("/d/a.esp.bak"), c.backup);
     EXPECT_EQ(bytes("/d/b.esp"), patchedNeedy());
-    EXPECT_FALSE(disk.exists("/d/tempfile.tmp"));
-    EXPECT_FALSE(disk.exists("/d/a.esp.bak.tmp"));
+    for (const std::string& path : disk.paths()) {
+      EXPECT_FALSE(temporaryOwner(fileNamePart(path))) << path;
+    }
   }
 }
 

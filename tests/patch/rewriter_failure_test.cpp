@@ -4,16 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "platform/path.h"
 #include "rewrite_fixture.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
+#include "support/temporary_names.h"
 
 namespace qs::test {
 namespace {
 
 const std::vector<RefEntry> kEntries = {{"m\\Text_Octavo_01.nif", "qs_octavo", ""}};
 const std::string kOldBackup = "an older backup";
+
+std::set<std::string> names(const TempDir& folder) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    found.insert(entry.path().filename().string());
+  }
+  return found;
+}
 
 Book bookWithId(std::string id) {
   Book book;
@@ -167,29 +179,28 @@ TEST_P(FailureOnDisk, LeavesModuleAndBackupAsTheyWereAndNoTemporaryFile) {
   EXPECT_EQ(readFile(path + ".bak"), GetParam().backupIsNew ? module : kOldBackup);
   EXPECT_EQ(disk.status(path).lastWrite, before.lastWrite);
   EXPECT_EQ(disk.status(path).identity, before.identity);
-  EXPECT_FALSE(disk.exists(folder.file("tempfile.tmp")));
-  EXPECT_FALSE(disk.exists(path + ".bak.tmp"));
+  EXPECT_EQ(names(folder), (std::set<std::string>{"Mine.esp", "Mine.esp.bak", "QSScripts.dat"}));
 }
 
-bool writesTo(const FileStep& step, std::string_view name) {
-  return step.op == FileOp::kWrite && fileNamePart(step.path) == name;
+bool writesTo(const FileStep& step, std::string_view kind) {
+  return step.op == FileOp::kWrite && isTemporary(step.path, "Mine.esp", kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureOnDisk,
     testing::Values(
-        OnDisk{"BackupWrite", [](const FileStep& s) { return writesTo(s, "Mine.esp.bak.tmp"); },
+        OnDisk{"BackupWrite", [](const FileStep& s) { return writesTo(s, kBackupTempKind); },
                PatchResult::kBackupFailed, false},
         OnDisk{"BackupMove",
                [](const FileStep& s) {
                  return s.op == FileOp::kReplace && fileNamePart(s.to) == "Mine.esp.bak";
                },
                PatchResult::kBackupFailed, false},
-        OnDisk{"RewriteWrite", [](const FileStep& s) { return writesTo(s, "tempfile.tmp"); },
+        OnDisk{"RewriteWrite", [](const FileStep& s) { return writesTo(s, kRewriteTempKind); },
                PatchResult::kPatchFailed, true},
         OnDisk{"RewriteFlush",
                [](const FileStep& s) {
-                 return s.op == FileOp::kFlush && fileNamePart(s.path) == "tempfile.tmp";
+                 return s.op == FileOp::kFlush && isTemporary(s.path, "Mine.esp", kRewriteTempKind);
                },
                PatchResult::kPatchFailed, true},
         OnDisk{"Replace",
@@ -204,7 +215,7 @@ TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   const std::string module = smallModule();
   const std::string path = folder.write("Mine.esp", module);
   const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
-  folder.write("tempfile.tmp", "left over from a crash");
+  folder.write("Mine.esp.0123456789abcdef.patch.tmp", "left over from a crash");
   FileSystem& disk = systemFileSystem();
 #ifndef _WIN32
   disk.setPermissions(path, 0604);  // Windows keeps no mode bits
@@ -234,7 +245,7 @@ TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   EXPECT_NE(readFile(path), module);
   EXPECT_EQ(readFile(path + ".bak"), module);
   EXPECT_EQ(disk.status(path + ".bak").lastWrite, time);
-  EXPECT_FALSE(disk.exists(folder.file("tempfile.tmp")));
+  EXPECT_EQ(names(folder), (std::set<std::string>{"Mine.esp", "Mine.esp.bak", "QSScripts.dat"}));
 }
 
 }  // namespace

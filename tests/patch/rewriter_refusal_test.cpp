@@ -5,6 +5,7 @@
 
 #include "rewrite_fixture.h"
 #include "support/faulty_file_system.h"
+#include "support/temporary_names.h"
 
 namespace qs::test {
 namespace {
@@ -80,7 +81,7 @@ TEST(RewriterRefuses, ModuleThatChangedSizeSinceTheReindex) {
       patchModule({rewrite.disk, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen});
   EXPECT_EQ(outcome.refusal, Refusal::kChanged);
   EXPECT_EQ(rewrite.module(), changed);
-  EXPECT_FALSE(rewrite.disk.exists("/data/tempfile.tmp"));
+  EXPECT_EQ(rewrite.disk.paths(), (std::vector<std::string>{kRefPath, kModulePath}));
 }
 
 TEST(RewriterRefuses, ModuleWrittenToWhileThePatchedOneWasBuilt) {
@@ -90,7 +91,7 @@ TEST(RewriterRefuses, ModuleWrittenToWhileThePatchedOneWasBuilt) {
   const std::string sameSize = rewrite.module();
   // Someone saves the module (same size, new time) while the temporary file is flushed.
   watching.beforeStep = [&](const FileStep& step) {
-    if (step.op == FileOp::kFlush && step.path == "/data/tempfile.tmp") {
+    if (step.op == FileOp::kFlush && isTemporary(step.path, "Test.esp", kRewriteTempKind)) {
       rewrite.disk.put(kModulePath, sameSize, {1'300'000'000, 5});
     }
   };
@@ -100,7 +101,8 @@ TEST(RewriterRefuses, ModuleWrittenToWhileThePatchedOneWasBuilt) {
   EXPECT_EQ(outcome.refusal, Refusal::kChanged);
   EXPECT_EQ(rewrite.module(), sameSize);
   EXPECT_EQ(rewrite.disk.status(kModulePath).lastWrite, (FileTime{1'300'000'000, 5}));
-  EXPECT_FALSE(rewrite.disk.exists("/data/tempfile.tmp"));
+  EXPECT_EQ(rewrite.disk.paths(),
+            (std::vector<std::string>{kRefPath, kModulePath, kModulePath + ".bak"}));
 }
 
 TEST(RewriterDataFile, ChangedSinceItWasLoadedFailsThePatch) {
@@ -112,7 +114,8 @@ TEST(RewriterDataFile, ChangedSinceItWasLoadedFailsThePatch) {
   EXPECT_EQ(outcome.result, PatchResult::kPatchFailed);
   EXPECT_EQ(outcome.detail, "QSScripts.dat changed since it was loaded");
   EXPECT_EQ(rewrite.module(), headerRecord() + kNeedy);
-  EXPECT_FALSE(rewrite.disk.exists("/data/tempfile.tmp"));
+  EXPECT_EQ(rewrite.disk.paths(),
+            (std::vector<std::string>{kRefPath, kModulePath, kModulePath + ".bak"}));
 }
 
 TEST(RewriterDataFile, CutShortSinceItWasLoadedFailsThePatch) {
@@ -168,12 +171,35 @@ TEST(RewriterLayout, HeaderThatWouldOutgrowItsLengthFieldFailsThePlan) {
   EXPECT_FALSE(rewrite.disk.exists(kModulePath + ".bak"));
 }
 
-TEST(RewriterLayout, StaleTemporaryFileIsReplaced) {
+TEST(RewriterLayout, TemporaryFilesOfKilledRunsGoButNotThoseOfALiveOne) {
   Rewrite rewrite(headerRecord() + kNeedy, kEntries);
-  rewrite.disk.put("/data/tempfile.tmp", "left by a crash");
+  const std::string leftover = "/data/Test.esp.0123456789abcdef.patch.tmp";
+  const std::string leftoverBackup = "/data/Test.esp.fedcba9876543210.bak.tmp";
+  const std::string otherLeftover = "/data/Other.esp.00000000000000aa.patch.tmp";
+  const std::string live = "/data/Held.esp.00000000000000bb.patch.tmp";
+  const std::string orphan = "/data/Gone.esp.00000000000000cc.bak.tmp";  // no module to hold
+  const std::string notOurs = "/data/Test.esp.0123456789ABCDEF.patch.tmp";
+  for (const std::string& path : {leftover, leftoverBackup, otherLeftover, live, orphan, notOurs}) {
+    rewrite.disk.put(path, "left by a run");
+  }
+  rewrite.disk.put("/data/Other.esp", "a module");
+  rewrite.disk.put("/data/Held.esp", "a module another run holds");
+  const std::unique_ptr<InputFile> otherRun = rewrite.disk.openHeld("/data/Held.esp");
   ASSERT_EQ(rewrite.run().result, PatchResult::kRewritten);
   EXPECT_EQ(rewrite.disk.paths(),
-            (std::vector<std::string>{kRefPath, kModulePath, kModulePath + ".bak"}));
+            (std::vector<std::string>{kRefPath, orphan, "/data/Held.esp", live, "/data/Other.esp",
+                                      kModulePath, notOurs, kModulePath + ".bak"}));
+}
+
+TEST(RewriterRefuses, ModuleAnotherRunHolds) {
+  Rewrite rewrite(headerRecord() + kNeedy, kEntries);
+  const std::unique_ptr<InputFile> otherRun = rewrite.disk.openHeld(kModulePath);
+  const PatchOutcome outcome = rewrite.run();
+  EXPECT_EQ(outcome.result, PatchResult::kRefused);
+  EXPECT_EQ(outcome.refusal, Refusal::kBusy);
+  EXPECT_EQ(refusalReason(outcome.refusal), "another program is patching it.");
+  EXPECT_EQ(rewrite.module(), headerRecord() + kNeedy);
+  EXPECT_EQ(rewrite.disk.paths(), (std::vector<std::string>{kRefPath, kModulePath}));
 }
 
 }  // namespace

@@ -222,8 +222,8 @@ TEST_F(CrashSafety, EveryKillLeavesTheOriginalOrThePatchedModuleAndALaterRunClea
       // Once the module is patched, its backup must be the original.
       if (isPatched) sound &= after.backup == original;
       for (const std::string& name : after.names) {
-        sound &= name == "Crash.esp" || name == "Crash.esp.bak" || name == "Crash.esp.bak.tmp" ||
-                 name == std::string(kTempFileName);
+        sound &= name == "Crash.esp" || name == "Crash.esp.bak" ||
+                 temporaryOwner(name) == std::string_view("Crash.esp");
       }
       EXPECT_TRUE(sound) << describe(after, whole.patched);
       lostOrCorrupted += sound ? 0 : 1;

@@ -393,7 +393,7 @@ TEST_F(FileFaults, ModuleChangedBetweenScan2AndSave) {
     };
     files.beforeStep = [&](const FileStep& step) {
       if (!change.atTheQuestion && step.op == FileOp::kCreateNew &&
-          step.path.ends_with(kTempFileName)) {
+          step.path.ends_with(".patch.tmp")) {
         edit();
       }
     };

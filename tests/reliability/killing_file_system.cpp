@@ -17,6 +17,8 @@ class KillingInput final : public InputFile {
   KillingInput(KillingFileSystem& owner, std::unique_ptr<InputFile> inner)
       : owner_(owner), inner_(std::move(inner)) {}
   uint64_t size() const override { return inner_->size(); }
+  std::optional<FileIdentity> identity() const override { return inner_->identity(); }
+  bool blocksReplace() const override { return inner_->blocksReplace(); }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     owner_.step();
     inner_->readAt(offset, destination, count);
@@ -61,6 +63,7 @@ class KillingOutput final : public OutputFile {
     owner_.written(bytes.size());
   }
   uint64_t size() const override { return inner_->size(); }
+  std::optional<FileIdentity> identity() const override { return inner_->identity(); }
   void flush() override {
     owner_.step();
     if (owner_.flushToDisk) inner_->flush();
@@ -96,6 +99,11 @@ void KillingFileSystem::written(uint64_t count) {
 std::unique_ptr<InputFile> KillingFileSystem::openRead(const std::string& path) {
   step();
   return std::make_unique<KillingInput>(*this, inner_.openRead(path));
+}
+
+std::unique_ptr<InputFile> KillingFileSystem::openHeld(const std::string& path) {
+  step();
+  return std::make_unique<KillingInput>(*this, inner_.openHeld(path));
 }
 
 std::unique_ptr<OutputFile> KillingFileSystem::createNew(const std::string& path) {
@@ -136,6 +144,25 @@ void KillingFileSystem::setPermissions(const std::string& path, uint32_t permiss
 void KillingFileSystem::flushFolder(const std::string& folder) {
   step();
   if (flushToDisk) inner_.flushFolder(folder);
+}
+
+}  // namespace qs::test
+
+namespace qs::test {
+
+void KillingFileSystem::setOwner(const std::string& path, uint32_t owner, uint32_t group) {
+  step();
+  inner_.setOwner(path, owner, group);
+}
+
+std::vector<std::string> KillingFileSystem::list(const std::string& folder) {
+  step();
+  return inner_.list(folder);
+}
+
+std::string KillingFileSystem::resolveLinks(const std::string& path) {
+  step();
+  return inner_.resolveLinks(path);
 }
 
 }  // namespace qs::test

@@ -29,6 +29,7 @@ class KillingFileSystem : public FileSystem {
   uint64_t bytesMapped = 0;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override;
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   bool exists(const std::string& path) override;
   FileStatus status(const std::string& path) override;
@@ -37,6 +38,9 @@ class KillingFileSystem : public FileSystem {
   void setLastWrite(const std::string& path, FileTime time) override;
   void setPermissions(const std::string& path, uint32_t permissions) override;
   void flushFolder(const std::string& folder) override;
+  void setOwner(const std::string& path, uint32_t owner, uint32_t group) override;
+  std::vector<std::string> list(const std::string& folder) override;
+  std::string resolveLinks(const std::string& path) override;
 
   // For the wrapped files.
   void step();

@@ -11,6 +11,8 @@ class FaultyInput final : public InputFile {
   FaultyInput(FaultyFileSystem& owner, std::string path, std::unique_ptr<InputFile> inner)
       : owner_(owner), path_(std::move(path)), inner_(std::move(inner)) {}
   uint64_t size() const override { return inner_->size(); }
+  std::optional<FileIdentity> identity() const override { return inner_->identity(); }
+  bool blocksReplace() const override { return inner_->blocksReplace(); }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     owner_.step(FileOp::kRead, path_, count);
     inner_->readAt(offset, destination, count);
@@ -29,6 +31,7 @@ class FaultyOutput final : public OutputFile {
   void write(std::string_view bytes) override { put(bytes, std::nullopt); }
   void writeAt(uint64_t offset, std::string_view bytes) override { put(bytes, offset); }
   uint64_t size() const override { return inner_->size(); }
+  std::optional<FileIdentity> identity() const override { return inner_->identity(); }
   void flush() override {
     owner_.step(FileOp::kFlush, path_);
     inner_->flush();
@@ -89,6 +92,11 @@ std::unique_ptr<InputFile> FaultyFileSystem::openRead(const std::string& path) {
   return std::make_unique<FaultyInput>(*this, path, inner_.openRead(path));
 }
 
+std::unique_ptr<InputFile> FaultyFileSystem::openHeld(const std::string& path) {
+  step(FileOp::kOpenRead, path);
+  return std::make_unique<FaultyInput>(*this, path, inner_.openHeld(path));
+}
+
 std::unique_ptr<OutputFile> FaultyFileSystem::createNew(const std::string& path) {
   step(FileOp::kCreateNew, path);
   return std::make_unique<FaultyOutput>(*this, path, inner_.createNew(path));
@@ -127,6 +135,20 @@ void FaultyFileSystem::setPermissions(const std::string& path, uint32_t permissi
 void FaultyFileSystem::flushFolder(const std::string& folder) {
   step(FileOp::kFlushFolder, folder);
   inner_.flushFolder(folder);
+}
+
+void FaultyFileSystem::setOwner(const std::string& path, uint32_t owner, uint32_t group) {
+  step(FileOp::kSetOwner, path);
+  inner_.setOwner(path, owner, group);
+}
+
+std::vector<std::string> FaultyFileSystem::list(const std::string& folder) {
+  step(FileOp::kList, folder);
+  return inner_.list(folder);
+}
+
+std::string FaultyFileSystem::resolveLinks(const std::string& path) {
+  return inner_.resolveLinks(path);
 }
 
 }  // namespace qs::test

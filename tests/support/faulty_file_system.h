@@ -27,6 +27,8 @@ enum class FileOp {
   kSetLastWrite,
   kSetPermissions,
   kFlushFolder,
+  kSetOwner,
+  kList,
   kRead,
   kWrite,
   kFlush,
@@ -59,6 +61,7 @@ class FaultyFileSystem : public FileSystem {
   int failures = 0;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override;  // a kOpenRead step
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   bool exists(const std::string& path) override;
   FileStatus status(const std::string& path) override;
@@ -67,6 +70,9 @@ class FaultyFileSystem : public FileSystem {
   void setLastWrite(const std::string& path, FileTime time) override;
   void setPermissions(const std::string& path, uint32_t permissions) override;
   void flushFolder(const std::string& folder) override;
+  void setOwner(const std::string& path, uint32_t owner, uint32_t group) override;
+  std::vector<std::string> list(const std::string& folder) override;
+  std::string resolveLinks(const std::string& path) override;  // not a step
 
   // For the wrapped files: records the step and throws when it is to fail.
   void step(FileOp op, const std::string& path, uint64_t bytes = 0, const std::string& to = {});

@@ -8,9 +8,17 @@ using Node = MemoryFileSystem::Node;
 
 class MemoryInput final : public InputFile {
  public:
-  MemoryInput(std::string path, std::shared_ptr<Node> node)
-      : path_(std::move(path)), node_(std::move(node)) {}
+  MemoryInput(std::string path, std::shared_ptr<Node> node, bool held = false)
+      : path_(std::move(path)), node_(std::move(node)), held_(held) {
+    if (held_) node_->held = true;
+  }
+  ~MemoryInput() override {
+    if (held_) node_->held = false;
+  }
+  MemoryInput(const MemoryInput&) = delete;
+  MemoryInput& operator=(const MemoryInput&) = delete;
   uint64_t size() const override { return node_->bytes.size(); }
+  std::optional<FileIdentity> identity() const override { return FileIdentity{1, node_->identity}; }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     if (offset > node_->bytes.size() || count > node_->bytes.size() - offset) {
       throw FileError(path_, "the file ends before the bytes asked for");
@@ -21,6 +29,7 @@ class MemoryInput final : public InputFile {
  private:
   std::string path_;
   std::shared_ptr<Node> node_;
+  bool held_;
 };
 
 class MemoryOutput final : public OutputFile {
@@ -36,6 +45,7 @@ class MemoryOutput final : public OutputFile {
     node_->lastWrite = now_;
   }
   uint64_t size() const override { return node_->bytes.size(); }
+  std::optional<FileIdentity> identity() const override { return FileIdentity{1, node_->identity}; }
   void flush() override {
     if (closed_) throw FileError(path_, "flushed after it was closed");
   }
@@ -88,8 +98,26 @@ std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& path) {
   return std::make_unique<MemoryInput>(path, found->second);
 }
 
+std::unique_ptr<InputFile> MemoryFileSystem::openHeld(const std::string& path) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) missing(path);
+  if (found->second->held) throw FileBusy(path, "another program is patching it.");
+  return std::make_unique<MemoryInput>(path, found->second, true);
+}
+
+std::vector<std::string> MemoryFileSystem::list(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& [path, file] : files_) {
+    if (path.size() > folder.size() && path.starts_with(folder) &&
+        path.find('/', folder.size()) == std::string::npos) {
+      names.push_back(path.substr(folder.size()));
+    }
+  }
+  return names;
+}
+
 std::unique_ptr<OutputFile> MemoryFileSystem::createNew(const std::string& path) {
-  if (files_.count(path) != 0) throw FileError(path, "File exists");
+  if (files_.count(path) != 0) throw NameTaken(path, "File exists");
   put(path, std::string(), now);
   return std::make_unique<MemoryOutput>(path, files_[path], now);
 }
@@ -105,6 +133,7 @@ FileStatus MemoryFileSystem::status(const std::string& path) {
   status.lastWrite = file.lastWrite;
   status.permissions = file.permissions;
   status.identity = {1, file.identity};
+  status.linkCount = 1;
   return status;
 }
 

@@ -2,7 +2,8 @@
 // A FileSystem held in memory, for fast tests and fuzzing of what goes through files.
 // Paths are plain keys (folders need not exist); each created file gets a new identity;
 // a replace moves an entry in one step; an open input keeps reading the file it opened,
-// also after a replace, as on POSIX. Writes stamp the file with `now`.
+// also after a replace, as on POSIX; openHeld holds a file as a lock would. Writes stamp the file
+// with `now`.
 
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class MemoryFileSystem : public FileSystem {
   int folderFlushes = 0;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override;
   std::unique_ptr<OutputFile> createNew(const std::string& path) override;
   bool exists(const std::string& path) override;
   FileStatus status(const std::string& path) override;
@@ -34,12 +36,14 @@ class MemoryFileSystem : public FileSystem {
   void setLastWrite(const std::string& path, FileTime time) override;
   void setPermissions(const std::string& path, uint32_t permissions) override;
   void flushFolder(const std::string& folder) override;
+  std::vector<std::string> list(const std::string& folder) override;  // keys below `folder`
 
   struct Node {
     std::string bytes;
     FileTime lastWrite;
     uint32_t permissions = 0644;
     uint64_t identity = 0;
+    bool held = false;  // by an openHeld input that is still open
   };
 
  private:

@@ -16,6 +16,9 @@ class UnmappedFileSystem : public FileSystem {
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
     return std::make_unique<Input>(systemFileSystem().openRead(path), reportedSize_);
   }
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override {
+    return std::make_unique<Input>(systemFileSystem().openHeld(path), reportedSize_);
+  }
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     return systemFileSystem().createNew(path);
   }
@@ -32,6 +35,15 @@ class UnmappedFileSystem : public FileSystem {
     systemFileSystem().setPermissions(path, permissions);
   }
   void flushFolder(const std::string& folder) override { systemFileSystem().flushFolder(folder); }
+  void setOwner(const std::string& path, uint32_t owner, uint32_t group) override {
+    systemFileSystem().setOwner(path, owner, group);
+  }
+  std::vector<std::string> list(const std::string& folder) override {
+    return systemFileSystem().list(folder);
+  }
+  std::string resolveLinks(const std::string& path) override {
+    return systemFileSystem().resolveLinks(path);
+  }
 
  private:
   class Input : public InputFile {
@@ -39,6 +51,8 @@ class UnmappedFileSystem : public FileSystem {
     Input(std::unique_ptr<InputFile> file, std::optional<uint64_t> reportedSize)
         : file_(std::move(file)), reportedSize_(reportedSize) {}
     uint64_t size() const override { return reportedSize_.value_or(file_->size()); }
+    std::optional<FileIdentity> identity() const override { return file_->identity(); }
+    bool blocksReplace() const override { return file_->blocksReplace(); }
     void readAt(uint64_t offset, char* destination, size_t count) override {
       file_->readAt(offset, destination, count);
     }
