@@ -140,84 +140,6 @@ TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
   EXPECT_EQ(bytes(headless), test::bookRecord(test::Book()));
 }
 
-#ifndef _WIN32
-TEST_F(PatchVerb, ModuleAnotherRunHoldsIsLeftAndSaysSo) {
-  const std::unique_ptr<InputFile> otherRun = systemFileSystem().openHeld(needy);
-  const Outcome result = patch({"--ref", ref, "--yes", needy});
-  EXPECT_EQ(result.status, cli::kExitNeedsPatch);
-  EXPECT_EQ(result.out, (Lines{"unchanged\t" + needy + ": another program is patching it.",
-                               "0 module(s) patched"}));
-  EXPECT_EQ(readFile(needy), kNeedy);
-  EXPECT_FALSE(std::filesystem::exists(needy + ".bak"));
-}
-
-TEST_F(PatchVerb, LinkedModulesAreThePatchedFilesAndTheLinesSayWhatHappened) {
-  namespace fs = std::filesystem;
-  fs::create_directory(dir.path() / "real");
-  const std::string target = dir.write("real/Target.esp", kNeedy);
-  const std::string link = dir.file("Link.esp");
-  fs::create_symlink("real/Target.esp", link);
-  const std::string other = dir.file("Other.esp");
-  fs::create_hard_link(needy, other);
-  // A dangling link where the backup goes is no file of ours: it gives way to the backup.
-  fs::create_symlink("nowhere.esp", needy + ".bak");
-  const FileStatus before = systemFileSystem().status(needy);
-  uint32_t owner = before.owner;
-  uint32_t group = before.group;
-  if (::geteuid() == 0) {
-    owner = 1234;
-    group = 5678;
-    ASSERT_EQ(::chown(needy.c_str(), owner, group), 0);
-  }
-
-  const Outcome result = patch({"--ref", ref, link, needy});
-  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
-  EXPECT_EQ(result.out,
-            (Lines{"patched\t" + link,
-                   "patched\t" + needy + "; its other hard links keep the unpatched content",
-                   "2 module(s) patched"}));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(fs::read_symlink(link), "real/Target.esp");
-  EXPECT_EQ(readFile(target), patchedNeedy());
-  EXPECT_EQ(readFile(target + ".bak"), kNeedy);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(link + ".bak")));
-  EXPECT_EQ(readFile(needy), patchedNeedy());
-  EXPECT_EQ(readFile(other), kNeedy);
-  EXPECT_FALSE(fs::is_symlink(needy + ".bak"));
-  EXPECT_EQ(readFile(needy + ".bak"), kNeedy);
-  for (const std::string& path : {needy, needy + ".bak"}) {
-    EXPECT_EQ(systemFileSystem().status(path).owner, owner) << path;
-    EXPECT_EQ(systemFileSystem().status(path).group, group) << path;
-  }
-}
-
-TEST_F(PatchVerb, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
-  namespace fs = std::filesystem;
-  const std::string fifo = dir.file("b.esp");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const std::string folder = dir.file("c.esp");
-  fs::create_directory(folder);
-  const std::string device = dir.file("d.esp");
-  fs::create_symlink("/dev/zero", device);
-  for (const char* verb : {"scan", "patch"}) {
-    SCOPED_TRACE(verb);
-    const test::QspatchRun run = test::runQspatch({verb, "--ref", ref, fifo, device});
-    EXPECT_EQ(run.status, cli::kExitUnreadable);
-    for (const std::string& path : {fifo, device}) {
-      EXPECT_NE(run.err.find("qspatch: cannot open " + path + ": is not a regular file\n"),
-                std::string::npos)
-          << run.err;
-    }
-  }
-  // A folder holding a FIFO named like a module is scanned to its end; a folder named like one
-  // is no module of it.
-  const test::QspatchRun whole = test::runQspatch({"scan", "--ref", ref, dir.path().string()});
-  EXPECT_EQ(whole.status, cli::kExitUnreadable);
-  EXPECT_NE(whole.err.find(fifo + ": is not a regular file"), std::string::npos) << whole.err;
-  EXPECT_EQ(whole.err.find(folder), std::string::npos) << whole.err;
-}
-#endif
-
 TEST_F(PatchVerb, UsageErrors) {
   EXPECT_EQ(patch({"--ref", ref}).status, cli::kExitUsage);
   EXPECT_EQ(patch({"--yes=1", needy}).status, cli::kExitUsage);
@@ -245,6 +167,96 @@ TEST(PatchVerbOnDisk, OneFileUnderTwoNamesIsPatchedOnce) {
     EXPECT_FALSE(temporaryOwner(entry.path().filename().string())) << entry.path();
   }
 }
+
+#ifndef _WIN32
+// Locks, links and special files of the machine's own file system.
+class PatchVerbOnFiles : public testing::Test {
+ protected:
+  test::QspatchRun patch(std::vector<std::string> args) {
+    args.insert(args.begin(), "patch");
+    return test::runQspatch(args);
+  }
+  test::TempDir dir;
+  std::string ref = dir.write("ref.dat", octavoReference());
+  std::string needy = dir.write("Needy.esp", kNeedy);
+};
+
+TEST_F(PatchVerbOnFiles, ModuleAnotherRunHoldsIsLeftAndSaysSo) {
+  const std::unique_ptr<InputFile> otherRun = systemFileSystem().openHeld(needy);
+  const test::QspatchRun result = patch({"--ref", ref, "--yes", needy});
+  EXPECT_EQ(result.status, cli::kExitNeedsPatch);
+  EXPECT_EQ(result.lines(), (Lines{"unchanged\t" + needy + ": another program is patching it.",
+                                   "0 module(s) patched"}));
+  EXPECT_EQ(test::readFile(needy), kNeedy);
+  EXPECT_FALSE(std::filesystem::exists(needy + ".bak"));
+}
+
+TEST_F(PatchVerbOnFiles, LinkedModulesAreThePatchedFilesAndTheLinesSayWhatHappened) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "real");
+  const std::string target = dir.write("real/Target.esp", kNeedy);
+  const std::string link = dir.file("Link.esp");
+  fs::create_symlink("real/Target.esp", link);
+  const std::string other = dir.file("Other.esp");
+  fs::create_hard_link(needy, other);
+  // A dangling link where the backup goes is no file of ours: it gives way to the backup.
+  fs::create_symlink("nowhere.esp", needy + ".bak");
+  const FileStatus before = systemFileSystem().status(needy);
+  uint32_t owner = before.owner;
+  uint32_t group = before.group;
+  if (::geteuid() == 0) {
+    owner = 1234;
+    group = 5678;
+    ASSERT_EQ(::chown(needy.c_str(), owner, group), 0);
+  }
+
+  const test::QspatchRun result = patch({"--ref", ref, link, needy});
+  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
+  EXPECT_EQ(result.lines(),
+            (Lines{"patched\t" + link,
+                   "patched\t" + needy + "; its other hard links keep the unpatched content",
+                   "2 module(s) patched"}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real/Target.esp");
+  EXPECT_EQ(test::readFile(target), patchedNeedy());
+  EXPECT_EQ(test::readFile(target + ".bak"), kNeedy);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link + ".bak")));
+  EXPECT_EQ(test::readFile(needy), patchedNeedy());
+  EXPECT_EQ(test::readFile(other), kNeedy);
+  EXPECT_FALSE(fs::is_symlink(needy + ".bak"));
+  EXPECT_EQ(test::readFile(needy + ".bak"), kNeedy);
+  for (const std::string& path : {needy, needy + ".bak"}) {
+    EXPECT_EQ(systemFileSystem().status(path).owner, owner) << path;
+    EXPECT_EQ(systemFileSystem().status(path).group, group) << path;
+  }
+}
+
+TEST_F(PatchVerbOnFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  const std::string fifo = dir.file("b.esp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string folder = dir.file("c.esp");
+  fs::create_directory(folder);
+  const std::string device = dir.file("d.esp");
+  fs::create_symlink("/dev/zero", device);
+  for (const char* verb : {"scan", "patch"}) {
+    SCOPED_TRACE(verb);
+    const test::QspatchRun run = test::runQspatch({verb, "--ref", ref, fifo, device});
+    EXPECT_EQ(run.status, cli::kExitUnreadable);
+    for (const std::string& path : {fifo, device}) {
+      EXPECT_NE(run.err.find("qspatch: cannot open " + path + ": is not a regular file\n"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+  // A folder holding a FIFO named like a module is scanned to its end; a folder named like one
+  // is no module of it.
+  const test::QspatchRun whole = test::runQspatch({"scan", "--ref", ref, dir.path().string()});
+  EXPECT_EQ(whole.status, cli::kExitUnreadable);
+  EXPECT_NE(whole.err.find(fifo + ": is not a regular file"), std::string::npos) << whole.err;
+  EXPECT_EQ(whole.err.find(folder), std::string::npos) << whole.err;
+}
+#endif
 
 }  // namespace
 }  // namespace qs

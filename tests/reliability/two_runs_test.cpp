@@ -50,7 +50,8 @@ int said(const PatchOutcome& outcome) {
   return static_cast<int>(outcome.result) * 10 + static_cast<int>(outcome.refusal);
 }
 constexpr int kSaidPatched = 0;  // kRewritten, kNone
-const int kSaidBusy = static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kBusy);
+const int kSaidBusy =
+    static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kBusy);
 const int kSaidChanged =
     static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kChanged);
 const int kSaidNothingToAdd =
@@ -219,8 +220,8 @@ TEST_F(TwoRuns, OnOneModuleOneWaitsItsTurnWhetherTheOtherGoesOnOrDies) {
   int unsound = 0;
   for (const bool dies : {false, true}) {
     for (uint64_t step = 1; step <= steps; ++step) {
-      SCOPED_TRACE(testing::Message() << "first run " << (dies ? "killed" : "stopped")
-                                      << " before step " << step);
+      SCOPED_TRACE(testing::Message()
+                   << "first run " << (dies ? "killed" : "stopped") << " before step " << step);
       lay();
       StoppedRun first;
       ASSERT_TRUE(first.start(patching(x), step));
@@ -244,8 +245,7 @@ TEST_F(TwoRuns, OnOneModuleOneWaitsItsTurnWhetherTheOtherGoesOnOrDies) {
         } else {
           EXPECT_TRUE(first_ == kSaidChanged || first_ == kSaidBusy) << first_;
         }
-        EXPECT_TRUE(first_ == kSaidPatched || second == kSaidPatched ||
-                    second == kSaidNothingToAdd)
+        EXPECT_TRUE(first_ == kSaidPatched || second == kSaidPatched || second == kSaidNothingToAdd)
             << "neither patched: " << first_ << ", " << second;
       }
       const bool ok = sound(x, originalX, patchedX) &&
