@@ -242,6 +242,44 @@ bool readsWithin(std::string_view bytes, int64_t offset, int64_t size) {
       std::string(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(size))));
 }
 
+// Where the leading block goes in a header whose subrecords fill it: right after the masters
+// (the last DATA that directly follows a MAST), for a saved game's header goes on after them
+// and readers take no master past its screenshot; else right after HEDR; else at the end.
+int64_t blockPlace(const std::vector<Subrecord>& header, int64_t end) {
+  for (size_t i = header.size(); i-- > 1;) {
+    if (sameText(header[i].tag, "DATA") && sameText(header[i - 1].tag, "MAST")) {
+      return header[i].offset + header[i].size;
+    }
+  }
+  if (!header.empty() && sameText(header.front().tag, "HEDR")) {
+    return header.front().offset + header.front().size;
+  }
+  return end;
+}
+
+// Whether the header names the block's master already: one of its MAST subrecords holds the
+// block's MAST data, wherever it stands; a header that does not tile ends with the block.
+bool holdsBlock(std::string_view bytes, const SourceRow& header, bool headerTiles,
+                const std::vector<Subrecord>& headerSubrecords, std::string_view block,
+                const std::vector<Subrecord>& blockSubrecords) {
+  if (!headerTiles) {
+    return header.size >= 16 + kLeadingBlockSize &&
+           bytes.substr(static_cast<size_t>(header.size - kLeadingBlockSize),
+                        static_cast<size_t>(kLeadingBlockSize)) == block;
+  }
+  const auto dataOf = [](std::string_view from, const Subrecord& sub) {
+    return from.substr(static_cast<size_t>(sub.offset) + 8, static_cast<size_t>(sub.size) - 8);
+  };
+  for (const Subrecord& ours : blockSubrecords) {
+    if (!sameText(ours.tag, "MAST")) continue;
+    const std::string_view master = dataOf(block, ours);
+    for (const Subrecord& theirs : headerSubrecords) {
+      if (sameText(theirs.tag, "MAST") && sameText(dataOf(bytes, theirs), master)) return true;
+    }
+  }
+  return false;
+}
+
 bool coversFile(const ModuleIndex& index) {
   return index.readToEnd() && index.bytes != nullptr &&
          static_cast<int64_t>(index.bytes->size()) == index.fileSize;
@@ -333,24 +371,25 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   }
   const SourceRow& header = index.lvsource.front();
   const int64_t headerLength = header.size - 16;
+  std::vector<Subrecord> headerSubrecords;
+  const bool headerTiles = tile(bytes, 16, header.size, headerSubrecords);
   PieceList out;
   // A module patched before carries the block already; a second one would stack.
-  if (header.size >= 16 + kLeadingBlockSize &&
-      bytes.substr(static_cast<size_t>(header.size - kLeadingBlockSize),
-                   static_cast<size_t>(kLeadingBlockSize)) == leadingBlock) {
+  if (holdsBlock(bytes, header, headerTiles, headerSubrecords, leadingBlock, blockSubrecords)) {
     out.module(0, header.size);
   } else {
     if (headerLength + kLeadingBlockSize > kMaxRecordLength) {
       throw PatchError("the header record would grow past the largest length a record holds");
     }
+    const int64_t at = headerTiles ? blockPlace(headerSubrecords, header.size) : header.size;
     out.module(0, 4);
     out.length(headerLength + kLeadingBlockSize);
-    out.module(8, header.size - 8);
+    out.module(8, at - 8);
     out.dataFile(0, kLeadingBlockSize);
+    out.module(at, header.size - at);
   }
   // The grown bound reaches bytes at the header's end that the walk did not read before.
-  std::vector<Subrecord> headerSubrecords;
-  if (recordsReadWithin && !tile(bytes, 16, header.size, headerSubrecords)) {
+  if (recordsReadWithin && !headerTiles) {
     recordsReadWithin = indexesWhole(materialize(out.pieces(), bytes, dataFile));
   }
   out.append(books);

@@ -38,6 +38,13 @@ std::string book(std::initializer_list<std::string> subrecords) {
 
 const std::string kOctavo = "m\\Text_Octavo_01.nif";
 
+const std::string kMaster = subrecord("MAST", z("Morrowind.esm"));
+const std::string kMasterData = subrecord("DATA", le32(79837557) + le32(0));
+// What a saved game's header holds after its masters: game data and the screenshot.
+const std::string kSaveTail = subrecord("GMDT", std::string(124, 'g')) +
+                              subrecord("SCRD", std::string(20, 's')) +
+                              subrecord("SCRS", std::string(4096, 'p'));
+
 struct Golden {
   const char* name;
   std::string module;
@@ -129,7 +136,43 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"PatchedHeaderGetsNoSecondBlock", kPatchedHeader + kGained + kGains, kOctavoForAll,
                kPatchedHeader + kGained + kGained},
         Golden{"OnlyTheHeaderIsNotABook", kHeader + kGains + kGains, kOctavoForAll,
-               kPatchedHeader + kGained + kGained}),
+               kPatchedHeader + kGained + kGained},
+        // A plugin's header ends with its masters: the block follows them, as at the end.
+        Golden{"PluginHeaderGetsTheBlockAfterItsMasters",
+               record("TES3", kHedr + kMaster + kMasterData) + kGains, kOctavoForAll,
+               record("TES3", kHedr + kMaster + kMasterData + leadingBlock()) + kGained},
+        // A saved game's header goes on after its masters; readers take no master after them.
+        Golden{"SavedGameHeaderGetsTheBlockRightAfterItsLastMaster",
+               record("TES3", kHedr + kMaster + kMasterData + kMaster + kMasterData + kSaveTail) +
+                   kGains,
+               kOctavoForAll,
+               record("TES3", kHedr + kMaster + kMasterData + kMaster + kMasterData +
+                                  leadingBlock() + kSaveTail) +
+                   kGained},
+        Golden{
+            "MasterTagsCompareWithoutCase",
+            record("TES3", kHedr + subrecord("mast", z("Morrowind.esm")) +
+                               subrecord("Data", le32(1) + le32(0)) + kSaveTail) +
+                kGains,
+            kOctavoForAll,
+            record("TES3", kHedr + subrecord("mast", z("Morrowind.esm")) +
+                               subrecord("Data", le32(1) + le32(0)) + leadingBlock() + kSaveTail) +
+                kGained},
+        Golden{"HeaderWithoutMastersGetsTheBlockAfterHedr",
+               record("TES3", kHedr + kSaveTail) + kGains, kOctavoForAll,
+               record("TES3", kHedr + leadingBlock() + kSaveTail) + kGained},
+        // A DATA that follows no MAST is no master's.
+        Golden{"HeaderWithoutHedrOrMastersGetsTheBlockAtItsEnd",
+               record("TES3", kSaveTail + kMasterData) + kGains, kOctavoForAll,
+               record("TES3", kSaveTail + kMasterData + leadingBlock()) + kGained},
+        Golden{"SavedGameHeaderThatNamesTheMasterAnywhereGetsNoSecondBlock",
+               record("TES3",
+                      kHedr + subrecord("MAST", z("QUILLSPIN_1.ESM")) + kMasterData + kSaveTail) +
+                   kGains,
+               kOctavoForAll,
+               record("TES3",
+                      kHedr + subrecord("MAST", z("QUILLSPIN_1.ESM")) + kMasterData + kSaveTail) +
+                   kGained}),
     [](const testing::TestParamInfo<Golden>& tested) { return std::string(tested.param.name); });
 
 TEST(RewriterGolden, EntryWithoutAScriptIsPassedOver) {
