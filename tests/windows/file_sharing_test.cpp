@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +59,24 @@ TEST(FileSharing, AModuleHeldOpenByAnotherProgramIsNotReplaced) {
   }
   systemFileSystem().replace(temp, module);
   EXPECT_EQ(readFile(module), "patched module");
+}
+
+TEST(FileSharing, AModuleOneRunHoldsIsBusyToAnotherAndAFolderIsNoModule) {
+  TempDir dir;
+  const std::string module = dir.write("Mod.esp", "TES3");
+  {
+    const auto held = systemFileSystem().openHeld(module);
+    EXPECT_THROW(systemFileSystem().openHeld(module), FileBusy);
+  }
+  EXPECT_NO_THROW(systemFileSystem().openHeld(module));
+  const std::string folder = dir.file("Folder.esp");
+  std::filesystem::create_directory(folder);
+  try {
+    systemFileSystem().openRead(folder);
+    ADD_FAILURE() << "a folder was opened as a module";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.reason(), kNotRegularFile);
+  }
 }
 
 TEST(FileSharing, TheTimeIsSetWhileAnotherProgramReadsTheModule) {

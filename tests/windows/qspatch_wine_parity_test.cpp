@@ -72,7 +72,7 @@ class QspatchUnderWine : public testing::Test {
     }
     std::sort(windowsNames.begin(), windowsNames.end());
     EXPECT_EQ(windowsNames, names);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "tempfile.tmp"), 0);
+    for (const std::string& name : names) EXPECT_FALSE(name.ends_with(".tmp")) << name;
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       EXPECT_EQ(test::readFile((windowsSide_ / name).string()),
