@@ -8,6 +8,7 @@
 
 #include "control/buttons.h"
 #include "control/module_tree.h"
+#include "control/openmw_places.h"
 #include "control/status_bar.h"
 #include "control/toolkit.h"
 #include "module/read_stream.h"
@@ -28,6 +29,8 @@ struct Services {
   FileSystem& fileSystem;
   Registry& registry;
   std::string referenceFile;  // path of QSScripts.dat
+  // Where Open Active Plugins looks for the open engine's content list when there is no game.
+  std::vector<OpenMwInstall> openMwInstalls = {};
 };
 
 enum class MouseButton { Left, Right, Middle };
@@ -114,6 +117,9 @@ class TForm1 : private WalkObserver {
   // Appends a module node to a group unless the group holds the path already (ASCII case
   // ignored) and expands the group; true when it was added.
   bool addModule(TreeNode* group, const std::string& path);
+  // Getini's fallback: the open engine's plugins under "Plugins"; false when it has no
+  // configuration.
+  bool addOpenMwPlugins();
   // What Scan and Scan2 do around the walk: `action` and the file name as the status
   // text before it, the progress back to 0 after it.
   CheckSteps statusSteps(std::string_view action);

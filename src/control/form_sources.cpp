@@ -114,6 +114,7 @@ void TForm1::TBItem3Click() {
 }
 
 void TForm1::Getini() {
+  if (InstallPath.empty() && addOpenMwPlugins()) return;
   // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
   for (std::string& path : activePluginPaths(InstallPath, GameCodePage)) {
     TreeView1.add(PluginsNode, std::move(path));

@@ -65,7 +65,8 @@ FormHarness::FormHarness() {
 }
 
 TForm1& FormHarness::make(FileSystem& fileSystem, std::string reference) {
-  form = std::make_unique<TForm1>(toolkit, Services{fileSystem, registry, std::move(reference)});
+  form = std::make_unique<TForm1>(
+      toolkit, Services{fileSystem, registry, std::move(reference), openMwInstalls});
   return *form;
 }
 

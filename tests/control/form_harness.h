@@ -52,6 +52,7 @@ class FormHarness {
   TempDir dir;
   ScriptedToolkit toolkit;
   FakeRegistry registry;
+  std::vector<OpenMwInstall> openMwInstalls;  // none: the player has no open engine
   std::string referencePath;
   std::unique_ptr<TForm1> form;
 };

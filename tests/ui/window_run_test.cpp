@@ -2,6 +2,8 @@
 // the tree's popup opened with a right press, modules in a temporary folder, and what the
 // window shows and the disk holds afterwards.
 
+#include <filesystem>
+
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,6 +229,31 @@ class WindowRunTest : public QObject {
         rows(f.window.displayList()),
         QStringList({QString::fromUtf8("\u041f\u0440\u043e\u043f\u043e\u0432\u0435\u0434\u0438") +
                      "|m\\Text_Octavo_01.nif|"}));
+  }
+
+  // No game installed: the open engine's content list stands in for the game's, and with
+  // neither the button only stays on.
+  void openActivePluginsFallsBackOnTheOpenEnginesContentList() {
+    WindowFixture f;
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    clickButton(f.window, qs::TBItem3);
+    QCOMPARE(treeTexts(f.window.tree()), QStringList({"TES Modules", "Plugins", "Saves"}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, true, false, false}));
+    QVERIFY(f.toolkit.shown.empty());
+
+    std::filesystem::create_directories(f.folder.path() / "data");
+    const std::string plugin = f.folder.write("data/Books.esp", module({book("bk_a", false)}));
+    std::filesystem::create_directories(f.folder.path() / "home/.config/openmw");
+    f.folder.write(
+        "home/.config/openmw/openmw.cfg",
+        "data=\"" + f.folder.file("data") + "\"\ncontent=Morrowind.esm\ncontent=books.esp\n");
+    clickButton(f.window, qs::TBItem3);
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(plugin), "Saves"}));
+    QCOMPARE(buttonStates(f.window), (std::vector<bool>{true, true, false, true, false}));
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(plugin) + "|Yes"}));
   }
 
   void rightPressSelectsTheRowThenRemoveSelectedRemovesIt() {

@@ -1,12 +1,14 @@
 #pragma once
 // One real window over a real form, on the machine's files and the built QSScripts.dat,
-// with a registry that knows no game. Modules go in `folder`. The toolkit is the scripted
-// one, or the real one for tests that answer the real widgets.
+// with a registry that knows no game and a home of its own in `folder`, without the open
+// engine until a test writes its configuration there. Modules go in `folder`. The toolkit is the
+// scripted one, or the real one for tests that answer the real widgets.
 
 #include <optional>
 #include <string>
 
 #include "control/form.h"
+#include "control/openmw_places.h"
 #include "platform/file_system.h"
 #include "support/fake_registry.h"
 #include "support/scripted_qt_toolkit.h"
@@ -18,7 +20,8 @@ namespace qs::test {
 template <typename Kit>
 struct BasicWindowFixture {
   explicit BasicWindowFixture(std::string referenceFile = QS_REFERENCE_FILE)
-      : form(toolkit, {systemFileSystem(), registry, std::move(referenceFile)}),
+      : form(toolkit, {systemFileSystem(), registry, std::move(referenceFile),
+                       linuxOpenMwInstalls(folder.file("home"), "", "", "")}),
         window(form, toolkit) {}
 
   TempDir folder;

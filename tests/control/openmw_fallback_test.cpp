@@ -1,0 +1,84 @@
+// "Open Active Plugins" for a player of the open engine: with no game install it takes the
+// engine's content list, with the same tree and buttons as the game's own list.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/openmw_places.h"
+#include "form_harness.h"
+#include "platform/path.h"
+
+namespace qs::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class OpenMwFallback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.registry.value.reset();  // no game install: no key, no prefix
+    home = h.dir.file("home");
+    h.openMwInstalls = linuxOpenMwInstalls(home, "", "", h.dir.file("no-global.cfg"));
+    gameData = h.dir.file("game data");
+    std::filesystem::create_directories(gameData);
+    h.dir.write("game data/Mod.esp", moduleBytes(true));
+  }
+  void contentList(const std::string& lines) {
+    std::filesystem::create_directories(h.dir.path() / "home/.config/openmw");
+    h.dir.write("home/.config/openmw/openmw.cfg", "data=\"" + gameData + "\"\r\n" + lines);
+  }
+  void clickOpenActivePlugins() {
+    h.start();
+    h.form->lvpatch.addRow({"left over", "Yes"});
+    h.form->click(TBItem3);
+  }
+  Texts plugins() { return childTexts(h.form->PluginsNode); }
+
+  FormHarness h;
+  std::string home;
+  std::string gameData;
+};
+
+TEST_F(OpenMwFallback, WithoutAGameTheContentListsPluginsGoInInLoadOrder) {
+  contentList(
+      "content=Morrowind.esm\r\ncontent=Mod.esp\r\ncontent=Later.omwaddon\r\n"
+      "content=scripts.omwscripts\r\ncontent=Mod.esp\r\n");
+  clickOpenActivePlugins();
+  // Later.omwaddon is in no data folder: it goes in all the same and the scan reports it.
+  EXPECT_EQ(plugins(),
+            (Texts{joinPath(gameData, "Mod.esp"), joinPath(gameData, "Later.omwaddon")}));
+  EXPECT_TRUE(h.form->PluginsNode->expanded);
+  EXPECT_EQ(buttonPattern(h.form->buttons), "++0+0");
+  EXPECT_EQ(h.form->lvpatch.rowCount(), 0u);
+  EXPECT_TRUE(h.toolkit.boxes.empty());
+}
+
+TEST_F(OpenMwFallback, AListOfMastersOnlyLeavesTheButtonOn) {
+  contentList("content=Morrowind.esm\r\ncontent=Tribunal.esm\r\n");
+  clickOpenActivePlugins();
+  EXPECT_TRUE(plugins().empty());
+  EXPECT_EQ(buttonPattern(h.form->buttons), "+++00");
+}
+
+TEST_F(OpenMwFallback, WhereBothExistTheGamesListIsTaken) {
+  h.registry.value = h.install();
+  h.dir.write("Morrowind.ini", "[Game Files]\r\nGameFile0=Game.esp\r\n");
+  contentList("content=Mod.esp\r\n");
+  clickOpenActivePlugins();
+  EXPECT_EQ(plugins(), Texts{joinPath(joinPath(h.install(), "Data Files"), "Game.esp")});
+}
+
+TEST_F(OpenMwFallback, WithNeitherNothingIsAddedAndNothingIsShown) {
+  clickOpenActivePlugins();
+  EXPECT_TRUE(plugins().empty());
+  EXPECT_TRUE(h.form->PluginsNode->expanded);
+  EXPECT_EQ(buttonPattern(h.form->buttons), "+++00");
+  EXPECT_EQ(h.form->lvpatch.rowCount(), 0u);
+  EXPECT_TRUE(h.toolkit.boxes.empty());
+}
+
+}  // namespace
+}  // namespace qs::test
