@@ -35,6 +35,10 @@ constexpr std::string_view kHelp =
     "\n"
     "Long work shows its progress on standard error when that is a terminal.\n"
     "\n"
+    "scan and patch take --openmw for the plugins of OpenMW's content list, in load\n"
+    "order (the user's openmw.cfg over the global one), or --openmw-config FILE for\n"
+    "the list of that file alone.\n"
+    "\n"
     "exit status: 0 done, 1 a file could not be read (patch: or written),\n"
     "2 usage error, 3 some module needs patching\n";
 
