@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_blocks.h"
 #include "platform/shared_bytes.h"
 
 namespace qs {
@@ -58,8 +59,8 @@ struct BookRow {
 // What one walk of a module left: the two hidden tables, and the bytes they view.
 struct ModuleIndex {
   SharedBytes bytes;
-  std::vector<SourceRow> lvsource;
-  std::vector<BookRow> lvdata;
+  std::vector<SourceRow, LargeBlockAllocator<SourceRow>> lvsource;
+  std::vector<BookRow, LargeBlockAllocator<BookRow>> lvdata;
   int64_t fileSize = 0;
   int64_t walkEnd = 0;      // offset after the last whole record the walk passed
   bool walkFailed = false;  // a read ran past the end of the file
@@ -68,8 +69,8 @@ struct ModuleIndex {
   // Keeps the rows' storage: the next walk fills it again without asking the system for
   // fresh pages.
   void clear() {
-    std::vector<SourceRow> sources = std::move(lvsource);
-    std::vector<BookRow> books = std::move(lvdata);
+    std::vector<SourceRow, LargeBlockAllocator<SourceRow>> sources = std::move(lvsource);
+    std::vector<BookRow, LargeBlockAllocator<BookRow>> books = std::move(lvdata);
     *this = ModuleIndex();
     sources.clear();
     books.clear();
