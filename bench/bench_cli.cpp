@@ -7,6 +7,8 @@
 // pairs run back to back:
 //   bench cli_scan_Ccpu ratio R        qspatch scan / dd bs=1M, the usual module
 //   bench cli_scan_small_Ccpu ratio R  the same on the module of many small records
+//   bench cli_scan_small_pages_Ccpu ratio R   and on a copy of it that the file cache
+//                                      holds in small pages (written 4 KiB at a time)
 //   bench cli_index_Ccpu ratio R       qspatch index / esmtool dump (where installed),
 //                                      both printing to /dev/null
 //   bench cli_patch_Ccpu ratio R       qspatch patch / cp and sync twice, as the backup
@@ -232,6 +234,8 @@ int run(int argc, char** argv) {
   const GeneratedModule made =
       writeModuleFile(small, namedMix("small", megabytes * 1000 * 1000, seed));
   copyFile(small, original);
+  const std::string smallPages = work + "/bench_cli_small_pages.esp";
+  copyInSmallPieces(small, smallPages);
 
   const std::string esmtool = "/usr/games/esmtool";
   const bool haveEsmtool = ::access(esmtool.c_str(), X_OK) == 0;
@@ -264,6 +268,8 @@ int run(int argc, char** argv) {
                 nothing);
     comparePair("cli_scan_small", dd(small), "dd bs=1M", scan(small), "qspatch scan", processors,
                 repeat, nothing);
+    comparePair("cli_scan_small_pages", dd(smallPages), "dd bs=1M", scan(smallPages),
+                "qspatch scan", processors, repeat, nothing);
     if (haveEsmtool) {
       comparePair("cli_index", dump, "esmtool dump", index, "qspatch index", processors, repeat,
                   nothing);
@@ -298,7 +304,9 @@ int run(int argc, char** argv) {
       static_cast<double>(std::filesystem::file_size(empty)) / kMiB);
   std::printf("bench cli_memory ratio %.2f\n", perRecord / 64.0);
   std::printf("bench cli_empty_books ratio %.2f\n", emptyMiB / 400.0);
-  for (const std::string& path : {usual, small, original, tiny, empty}) removeIfThere(path);
+  for (const std::string& path : {usual, small, smallPages, original, tiny, empty}) {
+    removeIfThere(path);
+  }
   return 0;
 }
 

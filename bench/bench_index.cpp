@@ -130,20 +130,6 @@ Medians timeBoth(const std::string& path, Tables& tables, int repeat) {
   return {median(reads), median(indexes), median(releases)};
 }
 
-// A copy written 4 KiB at a time, which the file cache holds in small pages, as systems
-// without large pages in their cache hold every file; the module itself, written in
-// 1 MiB blocks, sits in large ones where the system has them.
-void copyInSmallPieces(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  std::vector<char> piece(4096);
-  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
-    out.write(piece.data(), in.gcount());
-    out.flush();
-  }
-  if (!out.flush()) throw std::runtime_error("cannot write " + to);
-}
-
 int run(int argc, char** argv) {
   const Args args = Args::parse(argc, argv, {"size", "seed", "mix", "repeat", "work"});
   const uint64_t megabytes = args.number("size", 200);

@@ -252,4 +252,15 @@ GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
   return made;
 }
 
+void copyInSmallPieces(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  std::vector<char> piece(4096);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    out.write(piece.data(), in.gcount());
+    out.flush();
+  }
+  if (!in.eof() || !out.flush()) throw std::runtime_error("cannot copy " + from + " to " + to);
+}
+
 }  // namespace qs::bench

@@ -42,4 +42,9 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix);
 // Writes the module to `path` and prints the line that says what it holds.
 GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix);
 
+// A copy written 4 KiB at a time, which the file cache holds in small pages, as systems
+// without large pages in their cache hold every file; writeModuleFile's modules, written
+// in 1 MiB blocks, sit in large ones where the system has them.
+void copyInSmallPieces(const std::string& from, const std::string& to);
+
 }  // namespace qs::bench
