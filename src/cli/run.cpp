@@ -24,6 +24,9 @@ constexpr std::string_view kHelp =
     "  qspatch patch [--ref FILE] [--active] [--encoding CP] [--yes] [PATH...]\n"
     "                         patch the modules that need it, each after a backup\n"
     "                         PATH.bak; --yes replaces existing backups unasked\n"
+    "  qspatch restore [--yes] PATH...\n"
+    "                         put each module's backup PATH.bak back, with its time;\n"
+    "                         --yes also over a module changed since it was patched\n"
     "  qspatch --help         this text\n"
     "  qspatch --version      the version of this program\n"
     "\n"
@@ -39,8 +42,8 @@ constexpr std::string_view kHelp =
     "order (the user's openmw.cfg over the global one), or --openmw-config FILE for\n"
     "the list of that file alone.\n"
     "\n"
-    "exit status: 0 done, 1 a file could not be read (patch: or written),\n"
-    "2 usage error, 3 some module needs patching\n";
+    "exit status: 0 done, 1 a file could not be read (patch, restore: or written),\n"
+    "2 usage error, 3 some module needs patching (restore: was left as it was)\n";
 
 struct Verb {
   std::string_view name;
@@ -48,10 +51,8 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"index", runIndex},
-    {"ref", runRef},
-    {"scan", runScan},
-    {"patch", runPatch},
+    {"index", runIndex}, {"ref", runRef},         {"scan", runScan},
+    {"patch", runPatch}, {"restore", runRestore},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ int runIndex(Args args, Streams& io, const Services& services);
 int runRef(Args args, Streams& io, const Services& services);
 int runScan(Args args, Streams& io, const Services& services);
 int runPatch(Args args, Streams& io, const Services& services);
+int runRestore(Args args, Streams& io, const Services& services);
 
 // The whole command line after the program name.
 int run(Args args, Streams& io, const Services& services);

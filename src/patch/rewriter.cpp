@@ -1,124 +1,23 @@
 #include "patch/rewriter.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <random>
 
 #include "patch/rewriter_blocks.h"
+#include "patch/temporary_file.h"
 #include "platform/path.h"
 
 namespace qs {
 
 namespace {
 
-// Used where another failure is already being reported, or nothing is left to undo.
-void removeQuietly(FileSystem& fileSystem, const std::string& path) {
-  try {
-    fileSystem.remove(path);
-  } catch (const FileError&) {
-  }
-}
-
 std::string folderOf(std::string_view path) {
   return std::string(folderPart(path));
-}
-
-constexpr size_t kRandomDigits = 16;
-constexpr std::string_view kTempEnd = ".tmp";
-constexpr int kNameAttempts = 16;
-
-// Names another run does not guess: the system's entropy, mixed with the clock and a count
-// for systems whose random device repeats itself (and for forked processes).
-std::string randomPart() {
-  static std::atomic<uint64_t> count{0};
-  std::random_device device;
-  uint64_t value = (uint64_t{device()} << 32) ^ device();
-  value ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  value ^= (++count) * 0x9E3779B97F4A7C15u;
-  value ^= reinterpret_cast<uintptr_t>(&value);  // NOLINT(performance-no-int-to-ptr)
-  std::string digits(kRandomDigits, '0');
-  for (size_t i = 0; i < kRandomDigits; ++i) {
-    digits[i] = "0123456789abcdef"[(value >> (4 * i)) & 0xF];
-  }
-  return digits;
 }
 
 bool isLowerHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
-
-// A temporary file this run created itself: created exclusively under a name of its own, and
-// its name timed, moved or removed only while it still names the file created.
-class OwnTemporary {
- public:
-  OwnTemporary(FileSystem& fileSystem, const std::string& target, std::string_view kind)
-      : fileSystem_(fileSystem) {
-    for (int attempt = 1;; ++attempt) {
-      path_ = target + "." + randomPart() + "." + std::string(kind) + std::string(kTempEnd);
-      try {
-        file_ = fileSystem.createNew(path_);
-        break;
-      } catch (const NameTaken&) {
-        if (attempt == kNameAttempts) throw;
-      }
-    }
-    try {
-      const std::optional<FileIdentity> identity = file_->identity();
-      identity_ = identity ? *identity : fileSystem.status(path_).identity;
-    } catch (...) {
-      file_.reset();
-      removeQuietly(fileSystem, path_);
-      throw;
-    }
-  }
-  OwnTemporary(const OwnTemporary&) = delete;
-  OwnTemporary& operator=(const OwnTemporary&) = delete;
-  ~OwnTemporary() {
-    if (moved_) return;
-    file_.reset();
-    try {
-      if (fileSystem_.status(path_).identity == identity_) fileSystem_.remove(path_);
-    } catch (const FileError&) {
-    }
-  }
-
-  OutputFile& file() { return *file_; }
-  const std::string& path() const { return path_; }
-
-  // The module's owner (where the run may give it), permission bits and last-write time.
-  void takeAttributes(const FileStatus& module) {
-    check();
-    try {
-      fileSystem_.setOwner(path_, module.owner, module.group);
-    } catch (const FileError&) {
-      // Not ours to give (a run that is not root): the run's own stays.
-    }
-    fileSystem_.setPermissions(path_, module.permissions);
-    // Classic load order sorts by this time; keep it to the last nanosecond kept.
-    fileSystem_.setLastWrite(path_, module.lastWrite);
-  }
-
-  void moveOver(const std::string& to) {
-    check();
-    fileSystem_.replace(path_, to);
-    moved_ = true;
-  }
-
- private:
-  void check() {
-    if (fileSystem_.status(path_).identity != identity_) {
-      throw FileError(path_, "another program replaced this temporary file");
-    }
-  }
-
-  FileSystem& fileSystem_;
-  std::string path_;
-  std::unique_ptr<OutputFile> file_;
-  FileIdentity identity_;
-  bool moved_ = false;
-};
 
 void writeBackup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
                  InputFile& held) {
@@ -194,13 +93,13 @@ std::string backupPath(std::string_view modulePath) {
 
 std::optional<std::string_view> temporaryOwner(std::string_view fileName) {
   for (const std::string_view kind : {kRewriteTempKind, kBackupTempKind}) {
-    const size_t tail = 1 + kRandomDigits + 1 + kind.size() + kTempEnd.size();
+    const size_t tail = 1 + kTemporaryRandomDigits + 1 + kind.size() + kTemporaryEnd.size();
     if (fileName.size() <= tail) continue;
     const std::string_view end = fileName.substr(fileName.size() - tail);
-    const std::string_view digits = end.substr(1, kRandomDigits);
-    if (end.front() != '.' || end[1 + kRandomDigits] != '.' ||
-        end.substr(2 + kRandomDigits, kind.size()) != kind || !end.ends_with(kTempEnd) ||
-        !std::all_of(digits.begin(), digits.end(), isLowerHex)) {
+    const std::string_view digits = end.substr(1, kTemporaryRandomDigits);
+    if (end.front() != '.' || end[1 + kTemporaryRandomDigits] != '.' ||
+        end.substr(2 + kTemporaryRandomDigits, kind.size()) != kind ||
+        !end.ends_with(kTemporaryEnd) || !std::all_of(digits.begin(), digits.end(), isLowerHex)) {
       continue;
     }
     return fileName.substr(0, fileName.size() - tail);

@@ -149,6 +149,63 @@ TEST_F(PatchVerb, UsageErrors) {
   EXPECT_EQ(bytes(needy), kNeedy);
 }
 
+TEST_F(PatchVerb, RestorePutsTheBackupBackWithItsTimeAndAsksWhenTheModuleChanged) {
+  const FileTime time{1'111'111'111, 222'333'400};
+  files.put(needy, kNeedy, time);
+  ASSERT_EQ(patch({"--ref", ref, needy}).status, cli::kExitOk);
+  ASSERT_EQ(bytes(needy), patchedNeedy());
+  const auto restore = [&](std::vector<std::string> args, std::optional<std::string> typed) {
+    args.insert(args.begin(), "restore");
+    return machine.run(args, typed);
+  };
+
+  const test::QspatchRun back = restore({needy}, std::nullopt);
+  EXPECT_EQ(back.status, cli::kExitOk) << back.err;
+  EXPECT_EQ(back.lines(), (Lines{"restored\t" + needy, "1 module(s) restored"}));
+  EXPECT_EQ(bytes(needy), kNeedy);
+  EXPECT_EQ(files.status(needy).lastWrite, time);
+  EXPECT_EQ(bytes(needy + ".bak"), kNeedy);
+
+  // Changed after it was patched: another time than its backup's.
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> typed;
+    int status;
+    std::string line;
+    bool restored;
+  };
+  const std::string changed = "unchanged\t" + needy + ": it changed after its backup was made; ";
+  const Case cases[] = {
+      {{needy}, std::nullopt, cli::kExitNeedsPatch, changed + "give --yes to restore it.", false},
+      {{needy}, "n\n", cli::kExitNeedsPatch, changed + "it was kept.", false},
+      {{needy}, "Y\n", cli::kExitOk, "restored\t" + needy, true},
+      {{"--yes", needy}, std::nullopt, cli::kExitOk, "restored\t" + needy, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    files.put(needy, "saved by an editor", {time.seconds + 60, 0});
+    const test::QspatchRun run = restore(c.args, c.typed);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.lines(),
+              (Lines{c.line, std::string(c.restored ? "1" : "0") + " module(s) restored"}));
+    EXPECT_EQ(bytes(needy), c.restored ? kNeedy : "saved by an editor");
+    EXPECT_EQ(run.err.find("put the backup back over it? [y/N]") != std::string::npos,
+              c.typed.has_value());
+  }
+}
+
+TEST_F(PatchVerb, RestoreRefusesWithoutABackupAndOnUsageErrors) {
+  const test::QspatchRun none = machine.run({"restore", needy});
+  EXPECT_EQ(none.status, cli::kExitUnreadable);
+  EXPECT_EQ(none.lines(), (Lines{"unchanged\t" + needy + ": it has no backup " + needy + ".bak.",
+                                 "0 module(s) restored"}));
+  EXPECT_EQ(bytes(needy), kNeedy);
+  EXPECT_EQ(machine.run({"restore"}).status, cli::kExitUsage);
+  EXPECT_EQ(machine.run({"restore", "--force", needy}).status, cli::kExitUsage);
+  EXPECT_EQ(machine.run({"restore", "--", "--yes"}).lines(),
+            (Lines{"unchanged\t--yes: it has no backup --yes.bak.", "0 module(s) restored"}));
+}
+
 // On the machine's own files: two spellings of one path name the same file only there.
 TEST(PatchVerbOnDisk, OneFileUnderTwoNamesIsPatchedOnce) {
   test::TempDir dir;

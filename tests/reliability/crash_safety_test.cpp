@@ -18,6 +18,7 @@
 #include "control/form.h"
 #include "killing_file_system.h"
 #include "module/module_index.h"
+#include "patch/restore.h"
 #include "patch/rewriter.h"
 #include "support/fake_registry.h"
 #include "support/module_writer.h"
@@ -242,6 +243,74 @@ TEST_F(CrashSafety, EveryKillLeavesTheOriginalOrThePatchedModuleAndALaterRunClea
             << " steps, with and without an old backup; at " << bytes.size() << " of "
             << whole.bytes << " bytes written), module left original " << original_ << ", patched "
             << patched << ", files lost or corrupted " << lostOrCorrupted << "\n";
+}
+
+// A restore killed at every step and at bytes spread over what it writes: the module is the
+// one it replaces or the whole backup, the backup stays, and a later restore cleans up.
+TEST_F(CrashSafety, EveryKillOfARestoreLeavesTheModuleOrItsWholeBackup) {
+  const std::string current(1'500'000, 'p');  // what stands in the module's place now
+  const auto layRestore = [&] {
+    lay(false);
+    root.write("Data Files/Crash.esp", current);
+    root.write("Data Files/Crash.esp.bak", original);
+    systemFileSystem().setLastWrite(modulePath, kModuleTime);
+    systemFileSystem().setLastWrite(modulePath + ".bak", kModuleTime);
+  };
+  const auto restore = [&](FileSystem& fileSystem) {
+    return restoreModule(fileSystem, modulePath, [] { return true; });
+  };
+  layRestore();
+  uint64_t steps = 0;
+  uint64_t written = 0;
+  {
+    test::KillingFileSystem counting(systemFileSystem());
+    counting.flushToDisk = false;
+    ASSERT_EQ(restore(counting).result, RestoreResult::kRestored);
+    steps = counting.steps;
+    written = counting.bytesWritten;
+  }
+  ASSERT_EQ(wholeFile(modulePath), original);
+  std::vector<std::pair<std::optional<uint64_t>, std::optional<uint64_t>>> points;
+  for (uint64_t step = 1; step <= steps; ++step) points.emplace_back(step, std::nullopt);
+  for (const uint64_t byte :
+       {uint64_t{0}, uint64_t{1}, uint64_t{1} << 20, written / 2, written - 1}) {
+    points.emplace_back(std::nullopt, byte);
+  }
+  int kills = 0;
+  int lost = 0;
+  for (const auto& [step, byte] : points) {
+    SCOPED_TRACE(testing::Message()
+                 << (step ? "step " : "byte ") << step.value_or(byte.value_or(0)));
+    layRestore();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      test::KillingFileSystem killing(systemFileSystem());
+      killing.flushToDisk = false;
+      killing.killAtStep = step;
+      killing.killAtByte = byte;
+      restore(killing);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before its kill point";
+    ++kills;
+    const Files after = files();
+    bool sound = (after.module == current || after.module == original) && after.backup == original;
+    for (const std::string& name : after.names) {
+      sound &= name == "Crash.esp" || name == "Crash.esp.bak" ||
+               temporaryOwner(name) == std::string_view("Crash.esp");
+    }
+    EXPECT_TRUE(sound) << describe(after, current);
+    lost += sound ? 0 : 1;
+    EXPECT_EQ(restore(systemFileSystem()).result, RestoreResult::kRestored);
+    const Files later = files();
+    EXPECT_TRUE(later.module == original && later.moduleTime == kModuleTime &&
+                later.backup == original && later.names == kCleanFolder)
+        << "after a later restore: " << describe(later, current);
+  }
+  std::cout << "restore kill points " << kills << " (before each of " << steps << " steps; at 5 of "
+            << written << " bytes written), files lost or corrupted " << lost << "\n";
 }
 
 }  // namespace
