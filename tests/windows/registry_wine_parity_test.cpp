@@ -72,5 +72,13 @@ TEST(RegistryUnderWine, LinuxReaderAnswersEachSharedCaseAsWin32Does) {
   }
 }
 
+// A prefix that Wine made under an English locale says 1252 where the reader looks for it.
+TEST(RegistryUnderWine, CodePageOfAPrefixWineMade) {
+  const auto prefix = test::privateWinePrefix();
+  if (!prefix) GTEST_SKIP() << "needs the private prefix of scripts/test_windows.sh";
+  test::stopWineServer();
+  EXPECT_EQ(WineRegistry(prefix->string()).ansiCodePage(), "1252");
+}
+
 }  // namespace
 }  // namespace qs
