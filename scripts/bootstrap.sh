@@ -20,7 +20,8 @@ for group in "${groups[@]}"; do
     # The window manager for the window bench on Xvfb, and esmtool (openmw-cs), which
     # bench_cli compares qspatch index with.
     bench) packages+=(openbox openmw-cs) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    # Xvfb and Wine's own fonts for the window tests under Wine.
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth) ;;
     *) echo "bootstrap: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

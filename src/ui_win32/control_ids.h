@@ -1,0 +1,25 @@
+#pragma once
+// The window's class, control ids and command ids, shared with the window tests' driver,
+// which finds and presses the controls by them.
+
+namespace qs::win {
+
+inline constexpr const char* kFormClass = "TForm1";
+inline constexpr const char* kFormCaption = "Quillspin Patcher";
+
+enum ControlId : int {
+  kToolbarId = 100,
+  kTreeId = 101,
+  kDisplayListId = 102,
+  kPatchListId = 103,
+  kStatusBarId = 104,
+  kProgressId = 105,
+};
+
+// Toolbar buttons: kFirstButtonCommand + Button (TBItem1 .. TBItem5).
+inline constexpr int kFirstButtonCommand = 1001;
+// The popup menu's items.
+inline constexpr int kRemoveSelectedCommand = 2001;
+inline constexpr int kRemoveAllCommand = 2002;
+
+}  // namespace qs::win

@@ -1,0 +1,522 @@
+#include "window_driver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "ui_win32/control_ids.h"
+
+namespace qs::test::win {
+
+namespace {
+
+using qs::win::kFirstButtonCommand;
+
+constexpr UINT kSendTimeout = 10000;
+
+template <class Predicate>
+bool waitUntil(Predicate done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void mouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+}
+
+uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBig(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+  putBig(out, static_cast<uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out += typed;
+  putBig(out, crc32(reinterpret_cast<const uint8_t*>(typed.data()), typed.size()));
+}
+
+// An RGB picture as a PNG whose pixels are stored, not compressed: no zlib needed.
+std::string png(int width, int height, const std::string& rgbRows) {
+  std::string raw;
+  const size_t stride = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back('\0');
+    raw.append(rgbRows, static_cast<size_t>(y) * stride, stride);
+  }
+  std::string deflate = "\x78\x01";
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const size_t length = std::min<size_t>(65535, raw.size() - at);
+    deflate.push_back(at + length >= raw.size() ? '\x01' : '\x00');
+    deflate.push_back(static_cast<char>(length & 0xFF));
+    deflate.push_back(static_cast<char>(length >> 8));
+    deflate.push_back(static_cast<char>(~length & 0xFF));
+    deflate.push_back(static_cast<char>((~length >> 8) & 0xFF));
+    deflate.append(raw, at, length);
+    if (raw.empty()) break;
+  }
+  uint32_t a = 1;
+  uint32_t b = 0;
+  for (const char c : raw) {
+    a = (a + static_cast<uint8_t>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  putBig(deflate, (b << 16) | a);
+  std::string out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  putBig(header, static_cast<uint32_t>(width));
+  putBig(header, static_cast<uint32_t>(height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", deflate);
+  chunk(out, "IEND", "");
+  return out;
+}
+
+}  // namespace
+
+std::vector<HWND> windowsOf(DWORD processId, const char* name) {
+  struct Search {
+    DWORD processId;
+    const char* name;
+    std::vector<HWND> found;
+  } search{processId, name, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s.processId && IsWindowVisible(window) && className(window) == s.name) {
+          s.found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string windowText(HWND window) {
+  char text[4096] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, kSendTimeout, &length);
+  return text;
+}
+
+std::string className(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+WindowDriver::WindowDriver(const std::string& program, const std::string& folder) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + program + "\"";
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process_)) {
+    throw std::runtime_error("cannot start " + program);
+  }
+  // The window of this process, not one that an earlier run may have left.
+  waitUntil(
+      [this] {
+        const auto forms = windowsOf(process_.dwProcessId, qs::win::kFormClass);
+        if (!forms.empty()) form_ = forms.front();
+        return form_ != nullptr;
+      },
+      30000);
+  bufferSize_ = 1 << 16;
+  buffer_ = reinterpret_cast<uintptr_t>(VirtualAllocEx(process_.hProcess, nullptr, bufferSize_,
+                                                       MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+WindowDriver::~WindowDriver() {
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 10000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+LRESULT WindowDriver::send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeout, &result);
+  return static_cast<LRESULT>(result);
+}
+
+uintptr_t WindowDriver::remote(size_t bytes) {
+  if (bytes > bufferSize_) throw std::runtime_error("remote buffer too small");
+  return buffer_;
+}
+
+void WindowDriver::put(uintptr_t at, const void* data, size_t bytes) {
+  WriteProcessMemory(process_.hProcess, reinterpret_cast<void*>(at), data, bytes, nullptr);
+}
+
+void WindowDriver::get(uintptr_t at, void* data, size_t bytes) {
+  ReadProcessMemory(process_.hProcess, reinterpret_cast<const void*>(at), data, bytes, nullptr);
+}
+
+RECT WindowDriver::buttonRect(Button button) {
+  const HWND toolbar = control(qs::win::kToolbarId);
+  const auto index =
+      send(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(kFirstButtonCommand + button), 0);
+  RECT rect{};
+  const uintptr_t at = remote(sizeof rect);
+  put(at, &rect, sizeof rect);
+  send(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), static_cast<LPARAM>(at));
+  get(at, &rect, sizeof rect);
+  return rect;
+}
+
+void WindowDriver::click(Button button) {
+  const HWND toolbar = control(qs::win::kToolbarId);
+  const RECT rect = buttonRect(button);
+  const LPARAM middle = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  // Posted: the command may open a box, and the driver must be free to answer it.
+  PostMessageA(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageA(toolbar, WM_LBUTTONUP, 0, middle);
+}
+
+std::vector<bool> WindowDriver::buttonStates() {
+  std::vector<bool> states;
+  const HWND toolbar = control(qs::win::kToolbarId);
+  for (int b = 0; b < kButtonCount; ++b) {
+    const LRESULT state =
+        send(toolbar, TB_GETSTATE, static_cast<WPARAM>(kFirstButtonCommand + b), 0);
+    states.push_back((state & TBSTATE_ENABLED) != 0);
+  }
+  return states;
+}
+
+std::string WindowDriver::tooltipOf(Button button) {
+  const HWND toolbar = control(qs::win::kToolbarId);
+  const RECT rect = buttonRect(button);
+  POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(toolbar, &middle);
+  SetCursorPos(0, 0);
+  mouse(MOUSEEVENTF_MOVE);
+  waitUntil([&] { return windowsOf(process_.dwProcessId, TOOLTIPS_CLASSA).empty(); }, 3000);
+  SetCursorPos(middle.x, middle.y);
+  mouse(MOUSEEVENTF_MOVE);
+  std::string text;
+  waitUntil(
+      [&] {
+        for (HWND tip : windowsOf(process_.dwProcessId, TOOLTIPS_CLASSA)) text = windowText(tip);
+        return !text.empty();
+      },
+      2000);
+  SetCursorPos(0, 0);
+  mouse(MOUSEEVENTF_MOVE);
+  return text;
+}
+
+std::vector<TreeItem> WindowDriver::tree() {
+  const HWND view = control(qs::win::kTreeId);
+  std::vector<TreeItem> items;
+  const auto caret =
+      static_cast<HTREEITEM>(reinterpret_cast<void*>(send(view, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+  struct Frame {
+    HTREEITEM item;
+    int depth;
+  };
+  std::vector<Frame> stack;
+  auto firstChild = [&](HTREEITEM parent) {
+    return reinterpret_cast<HTREEITEM>(send(view, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                                            reinterpret_cast<LPARAM>(parent)));
+  };
+  auto next = [&](HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(
+        send(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  };
+  // Depth first, each node before its children, in the tree's own order.
+  std::vector<Frame> order;
+  std::vector<Frame> pending;
+  for (HTREEITEM item = firstChild(nullptr); item; item = next(item)) order.push_back({item, 0});
+  pending.assign(order.rbegin(), order.rend());
+  while (!pending.empty()) {
+    const Frame frame = pending.back();
+    pending.pop_back();
+    constexpr size_t kText = 2048;
+    const uintptr_t at = remote(sizeof(TVITEMA) + kText);
+    TVITEMA item{};
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_HANDLE;
+    item.hItem = frame.item;
+    item.stateMask = TVIS_SELECTED;
+    item.pszText = reinterpret_cast<char*>(at + sizeof(TVITEMA));
+    item.cchTextMax = kText;
+    put(at, &item, sizeof item);
+    send(view, TVM_GETITEMA, 0, static_cast<LPARAM>(at));
+    get(at, &item, sizeof item);
+    std::array<char, kText> text{};
+    get(at + sizeof(TVITEMA), text.data(), kText);
+    text.back() = '\0';
+    items.push_back(
+        {text.data(), item.iImage, item.iSelectedImage, frame.item == caret, frame.depth});
+    std::vector<Frame> children;
+    for (HTREEITEM child = firstChild(frame.item); child; child = next(child)) {
+      children.push_back({child, frame.depth + 1});
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return items;
+}
+
+std::vector<std::string> WindowDriver::treeTexts() {
+  std::vector<std::string> texts;
+  for (const TreeItem& item : tree()) texts.push_back(item.text);
+  return texts;
+}
+
+bool WindowDriver::popup(int row, int item) {
+  const HWND view = control(qs::win::kTreeId);
+  POINT at{};
+  if (row >= 0) {
+    HTREEITEM handle =
+        reinterpret_cast<HTREEITEM>(send(view, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+    for (int i = 0; i < row && handle; ++i) {
+      handle = reinterpret_cast<HTREEITEM>(
+          send(view, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(handle)));
+    }
+    if (!handle) return false;
+    // The message takes the item in the rectangle's place.
+    RECT rect{};
+    const uintptr_t remoteRect = remote(sizeof rect);
+    put(remoteRect, &handle, sizeof handle);
+    send(view, TVM_GETITEMRECT, TRUE, static_cast<LPARAM>(remoteRect));
+    get(remoteRect, &rect, sizeof rect);
+    at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  } else {
+    RECT client{};
+    GetClientRect(view, &client);
+    at = {10, client.bottom - 5};
+  }
+  ClientToScreen(view, &at);
+  SetCursorPos(at.x, at.y);
+  mouse(MOUSEEVENTF_MOVE);
+  mouse(MOUSEEVENTF_RIGHTDOWN);
+  mouse(MOUSEEVENTF_RIGHTUP);
+  HWND menu = nullptr;
+  if (!waitUntil(
+          [&] {
+            const auto menus = windowsOf(process_.dwProcessId, "#32768");
+            menu = menus.empty() ? nullptr : menus.front();
+            return menu != nullptr;
+          },
+          5000)) {
+    return false;
+  }
+  // The menu's items cannot be read from here; they are chosen by their place.
+  if (item < 0) {
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  } else {
+    for (int i = 0; i <= item; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  waitUntil([&] { return windowsOf(process_.dwProcessId, "#32768").empty(); }, 5000);
+  SetCursorPos(0, 0);
+  return true;
+}
+
+std::vector<std::string> WindowDriver::rows(int listId) {
+  const HWND list = control(listId);
+  const HWND header = reinterpret_cast<HWND>(send(list, LVM_GETHEADER, 0, 0));
+  const auto columns = static_cast<int>(send(header, HDM_GETITEMCOUNT, 0, 0));
+  const auto count = static_cast<int>(send(list, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<std::string> shown;
+  constexpr size_t kText = 2048;
+  const uintptr_t at = remote(sizeof(LVITEMA) + kText);
+  for (int r = 0; r < count; ++r) {
+    std::string line;
+    for (int c = 0; c < columns; ++c) {
+      LVITEMA item{};
+      item.iSubItem = c;
+      item.pszText = reinterpret_cast<char*>(at + sizeof(LVITEMA));
+      item.cchTextMax = kText;
+      put(at, &item, sizeof item);
+      const auto length =
+          send(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), static_cast<LPARAM>(at));
+      std::string cell(static_cast<size_t>(std::max<LRESULT>(length, 0)), '\0');
+      get(at + sizeof(LVITEMA), cell.data(), cell.size());
+      if (c) line += '|';
+      line += cell;
+    }
+    shown.push_back(line);
+  }
+  return shown;
+}
+
+bool WindowDriver::visible(int id) const {
+  return (GetWindowLongPtrA(control(id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+std::string WindowDriver::statusText() {
+  const HWND bar = control(qs::win::kStatusBarId);
+  constexpr size_t kText = 1024;
+  const uintptr_t at = remote(kText);
+  std::string text(kText, '\0');
+  put(at, text.data(), kText);
+  send(bar, SB_GETTEXTA, 1, static_cast<LPARAM>(at));
+  get(at, text.data(), kText);
+  text.resize(text.find('\0'));
+  // The tab that centres it is no part of the text.
+  while (!text.empty() && text.front() == '\t') text.erase(0, 1);
+  return text;
+}
+
+int WindowDriver::progressPosition() {
+  const HWND bar = GetDlgItem(control(qs::win::kStatusBarId), qs::win::kProgressId);
+  return static_cast<int>(send(bar, PBM_GETPOS, 0, 0));
+}
+
+int WindowDriver::progressMax() {
+  const HWND bar = GetDlgItem(control(qs::win::kStatusBarId), qs::win::kProgressId);
+  return static_cast<int>(send(bar, PBM_GETRANGE, FALSE, 0));
+}
+
+std::optional<Box> WindowDriver::waitForBox(const std::string& caption, int ms) {
+  std::optional<Box> found;
+  waitUntil(
+      [&] {
+        for (HWND dialog : windowsOf(process_.dwProcessId, "#32770")) {
+          if (windowText(dialog) != caption) continue;
+          Box box{dialog, caption, {}};
+          if (const HWND message = GetDlgItem(dialog, 0xFFFF)) box.text = windowText(message);
+          found = box;
+          return true;
+        }
+        return false;
+      },
+      ms);
+  return found;
+}
+
+void WindowDriver::press(const Box& box, int buttonId) {
+  PostMessageA(box.handle, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box.handle, buttonId)));
+  waitUntil([&] { return !IsWindow(box.handle) || !IsWindowVisible(box.handle); }, 10000);
+}
+
+void WindowDriver::chooseFiles(const std::string& folder, const std::vector<std::string>& names) {
+  const std::optional<Box> dialog = waitForBox("Open");
+  if (!dialog) throw std::runtime_error("no open-file dialog");
+  // The name field: edt1, or the edit inside the cmb13 combo box.
+  HWND field = GetDlgItem(dialog->handle, 0x480);
+  if (!field) {
+    field = GetDlgItem(dialog->handle, 0x47C);
+    while (field && className(field) != "Edit")
+      field = FindWindowExA(field, nullptr, nullptr, nullptr);
+  }
+  if (!field) throw std::runtime_error("no name field in the open-file dialog");
+  // The system carries WM_SETTEXT's text across itself, from this process.
+  auto type = [&](const std::string& text) {
+    send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  };
+  // A folder typed and confirmed opens it; then the names, quoted, in it.
+  type(folder);
+  send(dialog->handle, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+       reinterpret_cast<LPARAM>(GetDlgItem(dialog->handle, IDOK)));
+  std::string chosen;
+  for (const std::string& name : names) chosen += (chosen.empty() ? "\"" : " \"") + name + "\"";
+  if (names.size() == 1) chosen = names.front();
+  type(chosen);
+  PostMessageA(dialog->handle, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog->handle, IDOK)));
+  waitUntil([&] { return !IsWindow(dialog->handle) || !IsWindowVisible(dialog->handle); }, 10000);
+}
+
+void WindowDriver::chooseFolder(const std::string& folder) {
+  const std::optional<Box> dialog = waitForBox("Browse for Folder");
+  if (!dialog) throw std::runtime_error("no folder dialog");
+  const uintptr_t at = remote(folder.size() + 1);
+  put(at, folder.c_str(), folder.size() + 1);
+  send(dialog->handle, BFFM_SETSELECTIONA, TRUE, static_cast<LPARAM>(at));
+  press(*dialog, IDOK);
+}
+
+bool WindowDriver::idle() {
+  return windowsOf(process_.dwProcessId, "#32770").empty() &&
+         windowsOf(process_.dwProcessId, "#32768").empty();
+}
+
+bool WindowDriver::waitIdle(int ms) {
+  return waitUntil(
+      [&] {
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0 &&
+               idle();
+      },
+      ms);
+}
+
+bool WindowDriver::close(int ms) {
+  PostMessageA(form_, WM_CLOSE, 0, 0);
+  return exited(ms);
+}
+
+bool WindowDriver::exited(int ms) {
+  return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+}
+
+bool WindowDriver::screenshot(const std::string& path) {
+  RECT client{};
+  GetClientRect(form_, &client);
+  POINT origin{0, 0};
+  ClientToScreen(form_, &origin);
+  const int width = client.right;
+  const int height = client.bottom;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  std::string rgb;
+  rgb.reserve(static_cast<size_t>(width) * height * 3);
+  const auto* pixels = static_cast<const uint8_t*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    rgb.push_back(static_cast<char>(pixels[i * 4 + 2]));
+    rgb.push_back(static_cast<char>(pixels[i * 4 + 1]));
+    rgb.push_back(static_cast<char>(pixels[i * 4]));
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  const std::string bytes = png(width, height, rgb);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+}  // namespace qs::test::win

@@ -1,0 +1,103 @@
+#pragma once
+// Drives a running QSPatcher.exe from another process, as a user would: presses its
+// toolbar buttons, opens the tree's popup with a real right click, answers its message
+// boxes and dialogs, and reads back what its controls show. Messages that carry pointers
+// get their buffers in the window's process.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/buttons.h"
+
+namespace qs::test::win {
+
+// A message box or dialog of the window's process, found by its caption.
+struct Box {
+  HWND handle = nullptr;
+  std::string caption;
+  std::string text;  // the message of a box
+};
+
+struct TreeItem {
+  std::string text;
+  int image = -1;
+  int selectedImage = -1;
+  bool selected = false;
+  int depth = 0;
+};
+
+class WindowDriver {
+ public:
+  // Starts `program` with `arguments` in `folder` (its own folder when empty) and waits
+  // for its window.
+  explicit WindowDriver(const std::string& program, const std::string& folder = {});
+  ~WindowDriver();
+  WindowDriver(const WindowDriver&) = delete;
+  WindowDriver& operator=(const WindowDriver&) = delete;
+
+  HWND form() const { return form_; }
+  HWND control(int id) const { return GetDlgItem(form_, id); }
+  DWORD processId() const { return process_.dwProcessId; }
+
+  // A left click on a toolbar button, at its middle.
+  void click(Button button);
+  std::vector<bool> buttonStates();
+  std::string tooltipOf(Button button);
+  RECT buttonRect(Button button);
+
+  std::vector<TreeItem> tree();
+  std::vector<std::string> treeTexts();
+  // A real right click on the tree's row `row` (top-down, every row shown), or on the empty
+  // area under the rows when row is -1; then the popup's item `item` (0 or 1) is chosen
+  // with the keyboard, or the popup is closed when item is -1. False when no popup opened.
+  bool popup(int row, int item);
+
+  // Rows of a list, cells joined by "|".
+  std::vector<std::string> rows(int listId);
+  bool visible(int id) const;
+  std::string statusText();
+  int progressPosition();
+  int progressMax();
+
+  // Waits for a box or dialog of the process with this caption; nullopt after `ms`.
+  std::optional<Box> waitForBox(const std::string& caption, int ms = 20000);
+  // Presses the box's button with this id (IDOK, IDYES, IDNO, IDCANCEL) and waits until
+  // the box has gone.
+  void press(const Box& box, int buttonId);
+  // Answers the open-file dialog: goes to `folder`, chooses `names` in it, presses OK.
+  void chooseFiles(const std::string& folder, const std::vector<std::string>& names);
+  // Answers the folder dialog with `folder` selected.
+  void chooseFolder(const std::string& folder);
+  // No box, dialog or popup of the process is open.
+  bool idle();
+  // Waits until the window answers and no box is open; false after `ms`.
+  bool waitIdle(int ms = 30000);
+  // Asks the window to close; true when the process ended within `ms`.
+  bool close(int ms = 20000);
+  bool exited(int ms);
+  // The window's client area as a 24-bit PNG.
+  bool screenshot(const std::string& path);
+
+ private:
+  LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // A buffer in the window's process.
+  uintptr_t remote(size_t bytes);
+  void put(uintptr_t at, const void* data, size_t bytes);
+  void get(uintptr_t at, void* data, size_t bytes);
+
+  PROCESS_INFORMATION process_{};
+  HWND form_ = nullptr;
+  uintptr_t buffer_ = 0;
+  size_t bufferSize_ = 0;
+};
+
+// Top-level windows of a process with a class name.
+std::vector<HWND> windowsOf(DWORD processId, const char* className);
+std::string windowText(HWND window);
+std::string className(HWND window);
+
+}  // namespace qs::test::win

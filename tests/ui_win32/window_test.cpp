@@ -1,0 +1,346 @@
+// QSPatcher.exe under Wine, driven from this process as a user would drive it: the real
+// toolbar, tree, lists, status bar, message boxes and dialogs, on modules in a temporary
+// folder, and what the window shows and the disk holds afterwards.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "support/module_writer.h"
+#include "support/temp_dir.h"
+#include "ui_win32/control_ids.h"
+#include "window_driver.h"
+
+namespace {
+
+using qs::test::Book;
+using qs::test::TempDir;
+using qs::test::win::Box;
+using qs::test::win::WindowDriver;
+namespace ids = qs::win;
+
+constexpr const char* kGameKey = "Software\\Bethesda Softworks\\Morrowind";
+
+std::string programFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string program() {
+  return programFolder() + "\\QSPatcher.exe";
+}
+
+std::string module(const std::vector<Book>& books) {
+  std::string bytes = qs::test::headerRecord();
+  for (const Book& book : books) bytes += qs::test::bookRecord(book);
+  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_item")));
+  return bytes;
+}
+
+Book book(std::string id, bool scripted) {
+  Book b;
+  b.id = std::move(id);
+  b.model = "m\\Text_Octavo_01.nif";  // one of the shipped table's models
+  if (scripted) b.script = "already_scripted";
+  return b;
+}
+
+std::string bigModule(int count) {
+  std::vector<Book> books;
+  for (int i = 0; i < count; ++i) books.push_back(book("bk_" + std::to_string(i), false));
+  return module(books);
+}
+
+int dpi() {
+  const HDC screen = GetDC(nullptr);
+  const int value = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return value;
+}
+
+int px(int length) {
+  return MulDiv(length, dpi(), 96);
+}
+
+RECT rectIn(HWND form, HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// No install folder in the prefix's registry unless a test writes one.
+void removeGameKey() {
+  RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kGameKey, KEY_WOW64_32KEY, 0);
+}
+
+const std::string kScanSays =
+    "You have 2 module(s) which need patched.\r\rClick the \"Patch Modules\" button if you "
+    "want to patch these modules.";
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override { removeGameKey(); }
+  void TearDown() override { removeGameKey(); }
+
+  std::unique_ptr<WindowDriver> start() {
+    auto driver = std::make_unique<WindowDriver>(program());
+    EXPECT_NE(driver->form(), nullptr);
+    EXPECT_TRUE(driver->waitIdle());
+    return driver;
+  }
+
+  // Presses the button, and answers the box that follows with `buttonId`; the box's text.
+  static std::string answer(WindowDriver& window, const std::string& caption, int buttonId) {
+    const std::optional<Box> box = window.waitForBox(caption);
+    if (!box) return "(no box " + caption + ")";
+    window.press(*box, buttonId);
+    return box->text;
+  }
+
+  TempDir folder;
+};
+
+TEST_F(Window, StartsAsTheFormLaysItOut) {
+  auto window = start();
+  const HWND form = window->form();
+  EXPECT_EQ(qs::test::win::windowText(form), "Quillspin Patcher");
+  RECT client{};
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, px(546));
+  EXPECT_EQ(client.bottom, px(483));
+  // A single fixed border and the close box only.
+  const auto style = GetWindowLongPtrA(form, GWL_STYLE);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
+  EXPECT_TRUE(style & WS_SYSMENU);
+  // Centred on the work area.
+  RECT frame{};
+  RECT work{};
+  GetWindowRect(form, &frame);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 2);
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 2);
+
+  struct Place {
+    int id;
+    int top;
+    int height;
+  };
+  for (const Place& place :
+       {Place{ids::kToolbarId, 0, 26}, Place{ids::kTreeId, 29, 217},
+        Place{ids::kDisplayListId, 247, 217}, Place{ids::kPatchListId, 247, 217},
+        Place{ids::kStatusBarId, 464, 19}}) {
+    SCOPED_TRACE(place.id);
+    const RECT rect = rectIn(form, window->control(place.id));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, px(place.top));
+    EXPECT_EQ(rect.right, px(546));
+    EXPECT_EQ(rect.bottom - rect.top, px(place.height));
+  }
+  // The five equal buttons fit in the toolbar.
+  const RECT first = window->buttonRect(qs::TBItem1);
+  const RECT last = window->buttonRect(qs::TBItem5);
+  EXPECT_EQ(first.right - first.left, last.right - last.left);
+  EXPECT_LE(last.right, px(546));
+  EXPECT_LE(last.bottom, px(26));
+
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, false, false}));
+  const auto tree = window->tree();
+  ASSERT_EQ(tree.size(), 3u);
+  EXPECT_EQ(tree[0].text, "TES Modules");
+  EXPECT_EQ(tree[0].image, 1);
+  EXPECT_EQ(tree[1].text, "Plugins");
+  EXPECT_EQ(tree[1].image, 0);
+  EXPECT_EQ(tree[1].depth, 1);
+  EXPECT_EQ(tree[2].text, "Saves");
+  EXPECT_TRUE(window->visible(ids::kDisplayListId));
+  EXPECT_FALSE(window->visible(ids::kPatchListId));
+  EXPECT_EQ(window->statusText(), "");
+  EXPECT_EQ(window->progressPosition(), 0);
+  EXPECT_EQ(window->progressMax(), 100);
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread);
+  EXPECT_EQ(thread.hwndFocus, window->control(ids::kStatusBarId));
+
+  // The caption is each button's tooltip, except on "Open Active Plugins".
+  EXPECT_EQ(window->tooltipOf(qs::TBItem1), "Open File(s)");
+  EXPECT_EQ(window->tooltipOf(qs::TBItem3), "");
+  EXPECT_EQ(window->tooltipOf(qs::TBItem5), "Patch Modules ");
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, OpenScanAndPatchEndToEnd) {
+  const std::string needs = module({book("bk_a", false), book("bk_b", true)});
+  const std::string fine = module({book("bk_c", true)});
+  const std::string a = folder.write("a.esp", needs);
+  const std::string b = folder.write("b.esp", fine);
+  const std::string s = folder.write("s.ess", needs);
+  folder.write("a.esp.bak", "old backup");
+  auto window = start();
+  window->click(qs::TBItem4);  // disabled: nothing happens
+  ASSERT_TRUE(window->waitIdle());
+
+  window->click(qs::TBItem1);
+  window->chooseFiles(folder.path().string(), {"a.esp", "b.esp", "s.ess"});
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(),
+            (std::vector<std::string>{"TES Modules", "Plugins", a, b, "Saves", s}));
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, true, false}));
+
+  window->click(qs::TBItem4);
+  EXPECT_EQ(answer(*window, "Information", IDOK), kScanSays);
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(),
+            (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves", s}));
+  EXPECT_TRUE(window->visible(ids::kPatchListId));
+  EXPECT_FALSE(window->visible(ids::kDisplayListId));
+  EXPECT_EQ(window->rows(ids::kPatchListId),
+            (std::vector<std::string>{a + "|Yes", b + "|No", s + "|Yes"}));
+  EXPECT_EQ(window->buttonStates(), std::vector<bool>(5, true));
+  EXPECT_EQ(window->statusText(), "");
+  EXPECT_EQ(window->progressPosition(), 0);
+
+  // a.esp has a backup already: No keeps both as they are; s.ess is patched.
+  window->click(qs::TBItem5);
+  EXPECT_EQ(answer(*window, "Confirm", IDNO),
+            "Are you sure you want to overwrite the previous backup? \r\ra.esp.bak");
+  const std::string thanks = answer(*window, "Information", IDOK);
+  EXPECT_TRUE(thanks.starts_with("1 module(s) have been patched.")) << thanks;
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(qs::test::readFile(a), needs);
+  EXPECT_EQ(qs::test::readFile(a + ".bak"), "old backup");
+  EXPECT_EQ(qs::test::readFile(s + ".bak"), needs);
+  EXPECT_GT(qs::test::readFile(s).size(), needs.size());
+  EXPECT_EQ(qs::test::readFile(b), fine);
+  EXPECT_EQ(window->statusText(), "Patching s.ess");
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, true, false}));
+
+  // Scanned again: a.esp still needs patching, and Yes replaces its backup.
+  window->click(qs::TBItem4);
+  answer(*window, "Information", IDOK);
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(), (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves"}));
+  window->click(qs::TBItem5);
+  EXPECT_EQ(answer(*window, "Confirm", IDYES),
+            "Are you sure you want to overwrite the previous backup? \r\ra.esp.bak");
+  answer(*window, "Information", IDOK);
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(qs::test::readFile(a + ".bak"), needs);
+  EXPECT_EQ(qs::test::readFile(a), qs::test::readFile(s));
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, OpenFolderTakesItsModules) {
+  const std::string a = folder.write("a.esp", module({book("bk_a", false)}));
+  const std::string s = folder.write("s.ess", module({book("bk_s", false)}));
+  folder.write("notes.txt", "not a module");
+  auto window = start();
+  window->click(qs::TBItem2);
+  window->chooseFolder(folder.path().string());
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(),
+            (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves", s}));
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, true, false}));
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
+  const std::filesystem::path game = folder.path() / "Morrowind";
+  std::filesystem::create_directories(game / "Data Files");
+  const std::string plugin =
+      folder.write("Morrowind/Data Files/Mine.esp", module({book("bk_m", false)}));
+  folder.write("Morrowind/Morrowind.ini",
+               "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=Mine.esp\r\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string installed = game.string();
+  RegSetValueExA(key, "Installed Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(installed.c_str()),
+                 static_cast<DWORD>(installed.size() + 1));
+  RegCloseKey(key);
+
+  auto window = start();
+  window->click(qs::TBItem3);
+  ASSERT_TRUE(window->waitIdle());
+  const auto texts = window->treeTexts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_TRUE(std::filesystem::equivalent(texts[2], plugin)) << texts[2];
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, false, true, false}));
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
+  const std::string a = folder.write("a.esp", module({book("bk_a", false)}));
+  const std::string b = folder.write("b.esp", module({book("bk_b", false)}));
+  const std::string s = folder.write("s.ess", module({book("bk_s", false)}));
+  auto window = start();
+  window->click(qs::TBItem1);
+  window->chooseFiles(folder.path().string(), {"a.esp", "b.esp", "s.ess"});
+  ASSERT_TRUE(window->waitIdle());
+  // Row 3 is b.esp: a right click selects it, and Remove Selected takes it away.
+  ASSERT_TRUE(window->popup(3, 0));
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(),
+            (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves", s}));
+  // Over the empty area the popup opens too; Remove All leaves the fixed nodes.
+  ASSERT_TRUE(window->popup(-1, 1));
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(), (std::vector<std::string>{"TES Modules", "Plugins", "Saves"}));
+  EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, StaysLiveDuringAScan) {
+  folder.write("one.esp", bigModule(300000));
+  auto window = start();
+  window->click(qs::TBItem1);
+  window->chooseFiles(folder.path().string(), {"one.esp"});
+  ASSERT_TRUE(window->waitIdle());
+  window->click(qs::TBItem4);
+  // While it scans, the window answers, with every button disabled and the module named.
+  std::string text;
+  std::vector<bool> states;
+  for (int i = 0; i < 1000 && text.empty(); ++i) {
+    text = window->statusText();
+    if (text.empty()) Sleep(2);
+  }
+  states = window->buttonStates();
+  EXPECT_EQ(text, "Scanning one.esp");
+  EXPECT_EQ(states, std::vector<bool>(5, false));
+  const std::string says = answer(*window, "Information", IDOK);
+  EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->statusText(), "");
+  EXPECT_EQ(window->rows(ids::kPatchListId),
+            (std::vector<std::string>{folder.file("one.esp") + "|Yes"}));
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(Window, CloseDuringAScanWaitsForTheRunToEnd) {
+  folder.write("one.esp", bigModule(20000));
+  folder.write("two.esp", bigModule(10));
+  auto window = start();
+  window->click(qs::TBItem1);
+  window->chooseFiles(folder.path().string(), {"one.esp", "two.esp"});
+  ASSERT_TRUE(window->waitIdle());
+  // The close comes behind the click, so the run's first pump takes it in.
+  window->click(qs::TBItem4);
+  PostMessageA(window->form(), WM_CLOSE, 0, 0);
+  // The process ends once the module in hand is done, with no result box.
+  const bool exited = window->exited(60000);
+  EXPECT_TRUE(exited);
+  if (!exited) {
+    for (HWND box : qs::test::win::windowsOf(window->processId(), "#32770")) {
+      ADD_FAILURE() << "box left open: " << qs::test::win::windowText(box);
+    }
+  }
+}
+
+}  // namespace
