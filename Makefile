@@ -7,7 +7,7 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows \
+.PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows screenshot-windows \
         clean
 
 all: build
@@ -71,6 +71,10 @@ windows:
 
 test-windows: windows
 	JOBS=$(JOBS) scripts/test_windows.sh build/windows build/windows-host
+
+# docs/screenshot-windows.png: QSPatcher.exe under Wine on Xvfb after a scan of the samples.
+screenshot-windows: windows
+	scripts/screenshot_windows.sh build/windows docs/screenshot-windows.png
 
 clean:
 	rm -rf build

@@ -8,47 +8,9 @@ build=${1:-build/windows}
 host=${2:-build/windows-host}
 jobs=${JOBS:-$(nproc)}
 
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qs-wine.XXXXXX")
-export WINEPREFIX
-export WINEARCH=win64
-export WINEDEBUG=-all
-# No Mono or Gecko installers, and no menu entries or file associations in the user's desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# lstrcmpA and the code page follow the user locale: en-US, code page 1252 (a test checks it).
-# Characters are taken from C.UTF-8, which every Debian has: with a host locale that is not
-# installed Wine would read arguments and names from the host as ASCII.
-unset LC_ALL
-export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
-
-xvfb_pid=""
-stop_wine() {
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap stop_wine EXIT
-
 start=$(date +%s)
-# The window tests' display: one Xvfb for the run, no window manager. Wine draws the
-# captions itself when its windows are not decorated by one.
-display_file="$WINEPREFIX/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$display_file")"
-export DISPLAY
-# One server for the whole run, so that each test starts in a fraction of a second. Wine's own
-# services start with the boot, under this server, writing nowhere: started by a test instead,
-# they would hold its output open and ctest would wait for them.
-wineserver -p
-wine wineboot --init >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
-# Debian's wineboot leaves the Fonts folder empty; without Wine's own faces the system's
-# fall back to others and the caption's close box draws as a letter.
-ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-# A window program kept running: without one for some seconds, the next takes ~10 s to start.
-wine "$build/bin/qs_hold_desktop.exe" >/dev/null 2>&1 &
+source scripts/wine_session.sh
+start_wine_session "$build"
 echo "test-windows: prefix ready in $(($(date +%s) - start)) s"
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300

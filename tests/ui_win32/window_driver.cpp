@@ -480,12 +480,12 @@ bool WindowDriver::exited(int ms) {
 }
 
 bool WindowDriver::screenshot(const std::string& path) {
-  RECT client{};
-  GetClientRect(form_, &client);
-  POINT origin{0, 0};
-  ClientToScreen(form_, &origin);
-  const int width = client.right;
-  const int height = client.bottom;
+  // The whole window, with the caption the system draws.
+  RECT frame{};
+  GetWindowRect(form_, &frame);
+  const POINT origin{frame.left, frame.top};
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
   const HDC screen = GetDC(nullptr);
   const HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};

@@ -79,7 +79,7 @@ class WindowDriver {
   // Asks the window to close; true when the process ended within `ms`.
   bool close(int ms = 20000);
   bool exited(int ms);
-  // The window's client area as a 24-bit PNG.
+  // The window, frame and caption included, as a 24-bit PNG.
   bool screenshot(const std::string& path);
 
  private:
