@@ -54,13 +54,13 @@ class PatchVerb : public testing::Test {
   test::MemoryMachine machine;
   test::MemoryFileSystem& files = machine.files;
   const std::string ref = "/ref.dat";
-  const std::string needy = "/d/Needy.esp";
+  const std::string needy = test::inFolder("/d", "Needy.esp");
 };
 
 TEST_F(PatchVerb, PatchesWhatNeedsItInThePatchListsOrderAndKeepsTheTime) {
   test::Book own;
   own.script = "mine";
-  const std::string clean = "/d/Clean.ess";
+  const std::string clean = test::inFolder("/d", "Clean.ess");
   files.put(clean, test::headerRecord() + test::bookRecord(own));
   const FileTime time{1'111'111'111, 222'333'400};
   files.put(needy, kNeedy, time);
@@ -116,11 +116,11 @@ TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
 }
 
 TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
-  const std::string headless = "/d/Headless.esp";
+  const std::string headless = test::inFolder("/d", "Headless.esp");
   files.put(headless, test::bookRecord(test::Book()));
-  const std::string blocked = "/d/Blocked.esp";
+  const std::string blocked = test::inFolder("/d", "Blocked.esp");
   files.put(blocked, kNeedy);
-  const std::string missing = "/d/Missing.esp";
+  const std::string missing = test::inFolder("/d", "Missing.esp");
   // The backup of Blocked cannot be made.
   test::FaultyFileSystem faulty(files);
   faulty.failWhen = [&](const test::FileStep& step) {

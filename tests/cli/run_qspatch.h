@@ -12,6 +12,7 @@
 #include "cli/verbs.h"
 #include "platform/entry_search.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "support/fake_registry.h"
 #include "support/memory_file_system.h"
 
@@ -49,26 +50,31 @@ inline QspatchRun runQspatch(const std::vector<std::string>& args,
   return runQspatch(args, cli::systemServices(), typed);
 }
 
-// The folders of a MemoryFileSystem: every path prefix that ends before a "/" of a file's
-// path. `unlistable` folders are found but cannot be listed.
+// `name` in `folder` as qspatch joins them when it expands a folder.
+inline std::string inFolder(std::string_view folder, std::string_view name) {
+  return std::string(folder) + kPathSeparator + std::string(name);
+}
+
+// The folders of a MemoryFileSystem: every path prefix that ends before a separator of a
+// file's path. `unlistable` folders are found but cannot be listed.
 class MemoryFolderSearch final : public cli::FolderSearch {
  public:
   explicit MemoryFolderSearch(const MemoryFileSystem& files) : files_(files) {}
   std::set<std::string> unlistable;
 
   bool isFolder(const std::string& path) override {
-    const std::string prefix = path + "/";
+    const std::string prefix = path + kPathSeparator;
     const std::vector<std::string> paths = files_.paths();
     return std::any_of(paths.begin(), paths.end(),
                        [&](const std::string& file) { return file.starts_with(prefix); });
   }
   std::vector<std::string> find(const std::string& folder, std::string_view pattern) override {
     if (unlistable.count(folder) != 0) throw FileError(folder, "Permission denied");
-    const std::string prefix = folder + "/";
+    const std::string prefix = folder + kPathSeparator;
     std::set<std::string> names;
     for (const std::string& file : files_.paths()) {
       if (!file.starts_with(prefix)) continue;
-      const size_t end = file.find('/', prefix.size());
+      const size_t end = file.find(kPathSeparator, prefix.size());
       const std::string name = file.substr(
           prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
       if (matchesPattern(name, pattern)) names.insert(name);

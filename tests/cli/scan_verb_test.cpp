@@ -73,7 +73,7 @@ TEST_F(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
   Lines paths;
   size_t needing = 0;
   for (const test::PatchCase& c : test::patchCases()) {
-    paths.push_back(put(modules + "/" + c.name, c.module));
+    paths.push_back(put(test::inFolder(modules, c.name), c.module));
     if (c.needsPatch) ++needing;
   }
 
@@ -88,7 +88,7 @@ TEST_F(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
 
   for (const test::PatchCase& c : test::patchCases()) {
     const std::string line =
-        std::string(c.needsPatch ? "Yes" : "No") + "\t" + modules + "/" + c.name;
+        std::string(c.needsPatch ? "Yes" : "No") + "\t" + test::inFolder(modules, c.name);
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
   // Cut modules are checked and said to be cut.
@@ -96,13 +96,14 @@ TEST_F(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
 }
 
 TEST_F(ScanVerb, AFolderMeansItsPluginsAndSavesInThePatchListsOrder) {
-  const std::string x = put("/d/x.esp", needsPatchModule());
-  const std::string y = put("/d/Y.ESS", test::headerRecord());
-  const std::string b = put("/d/b.Esp", needsPatchModule());
-  put("/d/z.esm", needsPatchModule());
-  put("/d/w.esp.bak", needsPatchModule());
-  put("/d/notes.txt", "");
-  put("/d/q.esp/inside.esp", needsPatchModule());  // a folder named like a plugin
+  const std::string x = put(test::inFolder("/d", "x.esp"), needsPatchModule());
+  const std::string y = put(test::inFolder("/d", "Y.ESS"), test::headerRecord());
+  const std::string b = put(test::inFolder("/d", "b.Esp"), needsPatchModule());
+  put(test::inFolder("/d", "z.esm"), needsPatchModule());
+  put(test::inFolder("/d", "w.esp.bak"), needsPatchModule());
+  put(test::inFolder("/d", "notes.txt"), "");
+  put(test::inFolder(test::inFolder("/d", "q.esp"), "inside.esp"),
+      needsPatchModule());  // a folder named like a plugin
 
   const test::QspatchRun cli = scan({"--ref=" + reference, "/d"});
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
@@ -113,8 +114,8 @@ TEST_F(ScanVerb, AFolderMeansItsPluginsAndSavesInThePatchListsOrder) {
 }
 
 TEST_F(ScanVerb, AFolderThatCannotBeListedIsSaidAndTheRestChecked) {
-  const std::string x = put("/d/x.esp", needsPatchModule());
-  put("/locked/y.esp", needsPatchModule());
+  const std::string x = put(test::inFolder("/d", "x.esp"), needsPatchModule());
+  put(test::inFolder("/locked", "y.esp"), needsPatchModule());
   machine.folders.unlistable.insert("/locked");
   const test::QspatchRun cli = scan({"--ref", reference, "/locked", "/d"});
   EXPECT_EQ(cli.status, cli::kExitUnreadable);
@@ -190,7 +191,7 @@ TEST_F(ScanVerb, ExitStatusTellsTheOutcome) {
 }
 
 TEST_F(ScanVerb, OptionsEndAtTheDoubleDash) {
-  const std::string odd = put("-odd/--ref.esp", needsPatchModule());
+  const std::string odd = put(test::inFolder("-odd", "--ref.esp"), needsPatchModule());
   const test::QspatchRun outcome = scan({"--ref", reference, "--", "-odd"});
   EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
   EXPECT_EQ(linesOf(outcome.out)[0], "Yes\t" + odd);
