@@ -4,6 +4,7 @@
 #include "module/record_layout.h"
 #include "module/record_rows.h"
 #include "module/split_walk.h"
+#include "platform/helper_threads.h"
 
 namespace qs {
 
@@ -62,8 +63,10 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
 
   int64_t p = 0;
   try {
-    // Record places are held in 32 bits, as the format's offsets are.
-    if (size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0) {
+    // Record places are held in 32 bits, as the format's offsets are. With no helper to
+    // share with, the calling thread would find the record chain first for nothing.
+    const bool helped = split.minBytes == 0 || helperCount() > 0;
+    if (helped && size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0) {
       walkSplit(ModuleStream.bytes(), split, p, index, lvdisplay, observer);
     } else {
       walkInTurn(ModuleStream, p, index, lvdisplay, observer);

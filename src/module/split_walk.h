@@ -12,11 +12,12 @@
 
 namespace qs {
 
-// How Loadsource shares out a large module: from `minBytes` on, helper threads find its
-// records in pieces of `pieceBytes` and answer their searches in chunks of
-// `recordsPerChunk` records, while the calling thread adds the display rows in record
-// order and tells the observer after each record. The tables and the observer's calls are
-// the same either way; tests make small modules split too.
+// How Loadsource shares out a large module: from `minBytes` on, where the process has
+// helper threads, they find its records in pieces of `pieceBytes` and answer their
+// searches in chunks of `recordsPerChunk` records, while the calling thread adds the
+// display rows in record order and tells the observer after each record. The tables and
+// the observer's calls are the same either way; a `minBytes` of 0 splits every module,
+// helpers or none, as tests do.
 struct WalkSplit {
   int64_t minBytes = int64_t{4} << 20;
   uint32_t recordsPerChunk = 256;
