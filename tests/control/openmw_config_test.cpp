@@ -203,6 +203,26 @@ TEST(OpenMwConfig, ReadsWhatTheIniImporterWrote) {
                                       root.file("Data Files/My Mod.esp")}));
 }
 
+// What the launcher wrote back over a file it had read and shown (it found My Mod.esp): the
+// data path quoted with its "&" escapes, the names unquoted, LF line ends.
+TEST(OpenMwConfig, ReadsWhatTheLauncherWrote) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the folder's name holds a double quote, which Windows refuses";
+#endif
+  TempDir root;
+  fs::create_directories(root.file("d/Q&A \"x\""));
+  root.write("d/Q&A \"x\"/Morrowind.esm", "TES3");
+  root.write("d/Q&A \"x\"/My Mod.esp", "TES3");
+  for (const char* name : {"openmw.cfg.before", "openmw.cfg.after"}) {
+    SCOPED_TRACE(name);
+    const std::string cfg = root.write(
+        "openmw.cfg",
+        replaceAll(readFile(kData + "/launcher/" + name), "@ROOT@", root.path().string()));
+    EXPECT_EQ(openMwPluginPaths(readOpenMwConfig(systemFileSystem(), {cfg}, {})),
+              std::vector<std::string>{root.file("d/Q&A \"x\"/My Mod.esp")});
+  }
+}
+
 TEST(OpenMwConfig, ParsesPathsAndKeys) {
   const OpenMwTokens tokens{"/u/", "/l/"};
   const OpenMwFile file = parseOpenMwFile(
