@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/module_args.h"
@@ -46,8 +47,10 @@ class PatchVerb {
     ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
     std::vector<std::string> needing;
     for (const std::string& path : args_.modules) {
+      indexedSeen_ = snapshotBefore(path);
       const ModuleCheck check = checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_,
                                             lvref_, progress_, progressSteps_);
+      indexedPath_ = check.opened ? path : std::string();
       if (!check.opened) {
         cannotOpen(check.openError);
         continue;
@@ -73,17 +76,35 @@ class PatchVerb {
   }
 
  private:
+  // The module's snapshot, or none when it cannot be taken (its open then says why).
+  std::optional<ModuleSnapshot> snapshotBefore(const std::string& path) {
+    try {
+      return snapshotOf(fileSystem_, path);
+    } catch (const FileError&) {
+      return std::nullopt;
+    }
+  }
+
   void patch(const std::string& path) {
     ModuleSnapshot seen;
     std::string openError;
     bool opened = false;
-    try {
-      seen = snapshotOf(fileSystem_, path);
-      opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, progress_,
-                           progressSteps_, &openError);
-    } catch (const FileError& error) {
-      openError = error.what();
+    // The tables of the module checked last still describe it while its snapshot from before
+    // that walk holds: a single module is then walked once.
+    const std::optional<ModuleSnapshot> now = snapshotBefore(path);
+    if (path == indexedPath_ && now && indexedSeen_ == now) {
+      seen = *now;
+      opened = true;
+    } else {
+      try {
+        seen = snapshotOf(fileSystem_, path);
+        opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, progress_,
+                             progressSteps_, &openError);
+      } catch (const FileError& error) {
+        openError = error.what();
+      }
     }
+    indexedPath_.clear();
     if (!opened) {
       cannotOpen(openError);
       return;
@@ -161,6 +182,8 @@ class PatchVerb {
   ProgressLine progress_{io_.err, io_.errTerminal};
   const CheckSteps progressSteps_{[this](std::string_view path) { progress_.start(path); },
                                   [this] { progress_.finish(); }};
+  std::string indexedPath_;  // whose tables index_ holds, taken after indexedSeen_
+  std::optional<ModuleSnapshot> indexedSeen_;
   int patched_ = 0;
   bool stillNeeding_ = false;
   bool unreadable_ = false;

@@ -45,7 +45,8 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
     if (held) removeLeftovers(fileSystem, folder, fileNamePart(target));
     std::unique_ptr<InputFile> in = fileSystem.openRead(backup);
     OwnTemporary temp(fileSystem, target, kRewriteTempKind);
-    const uint64_t copied = copyWhole(*in, temp.file());
+    const uint64_t copied =
+        temp.file().copyAllFrom(*in) ? temp.file().size() : copyWhole(*in, temp.file());
     if (copied != saved.size || temp.file().size() != copied) {
       throw FileError(temp.path(), "not every byte of the backup was written");
     }

@@ -22,7 +22,8 @@ bool isLowerHex(char c) {
 void writeBackup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
                  InputFile& held) {
   OwnTemporary temp(fileSystem, target, kBackupTempKind);
-  const uint64_t copied = copyWhole(held, temp.file());
+  const uint64_t copied =
+      temp.file().copyAllFrom(held) ? temp.file().size() : copyWhole(held, temp.file());
   if (copied != held.size() || temp.file().size() != copied) {
     throw FileError(temp.path(), "not every byte of the module was written");
   }
@@ -41,42 +42,59 @@ bool stillAsSeen(const InputFile& held, const FileStatus& module, const ModuleSn
          ModuleSnapshot{module.size, module.lastWrite, module.identity} == seen;
 }
 
-std::string littleEndian(uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
-  return bytes;
-}
+// The plan written to the rewrite's file: the module's ranges from its bytes as the index
+// read them where the job has them (the module is then read once), else from the file.
+class FileSink final : public PieceSink {
+ public:
+  FileSink(const PatchJob& job, InputFile& module, InputFile& dataFile, OutputFile& out)
+      : writer_(out),
+        moduleBytes_(job.moduleBytes),
+        moduleReader_(module, std::string(fileNamePart(job.modulePath))),
+        dataName_(fileNamePart(job.referenceFile)),
+        dataReader_(dataFile, dataName_),
+        loaded_(job.lvref.bytes != nullptr ? std::string_view(*job.lvref.bytes)
+                                           : std::string_view()) {}
+
+  void module(int64_t offset, int64_t size) override {
+    if (moduleBytes_.empty()) {
+      moduleReader_.copy(offset, size, writer_);
+      return;
+    }
+    if (offset < 0 || size < 0 || static_cast<uint64_t>(offset) > moduleBytes_.size() ||
+        static_cast<uint64_t>(size) > moduleBytes_.size() - static_cast<uint64_t>(offset)) {
+      throw PatchError("a range runs past the end of the module");
+    }
+    writer_.append(moduleBytes_.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
+  }
+  void dataFile(int64_t offset, int64_t size) override {
+    const std::string_view bytes = dataReader_.read(offset, size);
+    // The plan's offsets are those of the file as loaded at start-up.
+    if (static_cast<uint64_t>(offset) > loaded_.size() ||
+        bytes != loaded_.substr(static_cast<size_t>(offset), bytes.size())) {
+      throw PatchError(dataName_ + " changed since it was loaded");
+    }
+    writer_.append(bytes);
+  }
+  void bytes(std::string_view bytes) override { writer_.append(bytes); }
+
+  void finish() { writer_.finish(); }
+  uint64_t written() const { return writer_.written(); }
+
+ private:
+  BlockWriter writer_;
+  std::string_view moduleBytes_;
+  BlockReader moduleReader_;
+  std::string dataName_;
+  BlockReader dataReader_;
+  std::string_view loaded_;
+};
 
 void writePlan(const PatchJob& job, InputFile& module, InputFile& dataFile, OutputFile& out) {
-  BlockWriter writer(out);
-  BlockReader moduleReader(module, std::string(fileNamePart(job.modulePath)));
-  const std::string dataName(fileNamePart(job.referenceFile));
-  BlockReader dataReader(dataFile, dataName);
-  const std::string_view loaded =
-      job.lvref.bytes != nullptr ? std::string_view(*job.lvref.bytes) : std::string_view();
-  for (const Piece& piece : job.plan.pieces) {
-    switch (piece.from) {
-      case Piece::From::kModule:
-        moduleReader.copy(piece.offset, piece.size, writer);
-        break;
-      case Piece::From::kDataFile: {
-        const std::string_view bytes = dataReader.read(piece.offset, piece.size);
-        // The plan's offsets are those of the file as loaded at start-up.
-        if (static_cast<uint64_t>(piece.offset) > loaded.size() ||
-            bytes != loaded.substr(static_cast<size_t>(piece.offset), bytes.size())) {
-          throw PatchError(dataName + " changed since it was loaded");
-        }
-        writer.append(bytes);
-        break;
-      }
-      case Piece::From::kLength:
-        writer.append(littleEndian(piece.value));
-        break;
-    }
-  }
-  writer.finish();
+  FileSink sink(job, module, dataFile, out);
+  writePieces(job.plan.pieces, sink);
+  sink.finish();
   const auto expected = static_cast<uint64_t>(job.plan.outputSize);
-  if (writer.written() != expected || out.size() != expected) {
+  if (sink.written() != expected || out.size() != expected) {
     throw PatchError("the patched module was not written whole");
   }
 }
@@ -208,8 +226,13 @@ PatchOutcome patchIndexed(const IndexedModule& module,
       !mayReplaceBackup()) {
     return {PatchResult::kDeclined, Refusal::kNone, {}};
   }
+  // The walk's bytes are the module's as seen: the rewrite need not read it again.
+  std::string_view bytes;
+  if (module.index.bytes != nullptr && module.index.bytes->size() == module.seen.size) {
+    bytes = *module.index.bytes;
+  }
   return patchModule({module.fileSystem, module.modulePath, module.referenceFile, module.lvref,
-                      plan, module.seen});
+                      plan, module.seen, bytes});
 }
 
 OncePerRun::OncePerRun(FileSystem& fileSystem, std::span<const std::string> paths) {

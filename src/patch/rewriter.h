@@ -56,6 +56,8 @@ struct PatchJob {
   const RefTable& lvref;      // its bytes as loaded, which the pieces must still match
   const PatchPlan& plan;
   ModuleSnapshot seen;
+  // The module's bytes as the plan's index read them, or empty: then they are read again.
+  std::string_view moduleBytes = {};
 };
 
 enum class PatchResult {

@@ -204,23 +204,24 @@ class BookPlanner {
 // The bytes a list of pieces stands for, as the rewrite writes them.
 std::string materialize(const std::vector<Piece>& pieces, std::string_view module,
                         std::string_view dataFile) {
-  std::string out;
-  for (const Piece& piece : pieces) {
-    const auto offset = static_cast<size_t>(piece.offset);
-    const auto size = static_cast<size_t>(piece.size);
-    switch (piece.from) {
-      case Piece::From::kModule:
-        out.append(module.substr(offset, size));
-        break;
-      case Piece::From::kDataFile:
-        out.append(dataFile.substr(offset, size));
-        break;
-      case Piece::From::kLength:
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(piece.value >> (8 * i)));
-        break;
+  class Text final : public PieceSink {
+   public:
+    Text(std::string_view module, std::string_view dataFile)
+        : module_(module), dataFile_(dataFile) {}
+    void module(int64_t offset, int64_t size) override { append(module_, offset, size); }
+    void dataFile(int64_t offset, int64_t size) override { append(dataFile_, offset, size); }
+    void bytes(std::string_view bytes) override { out.append(bytes); }
+    std::string out;
+
+   private:
+    void append(std::string_view from, int64_t offset, int64_t size) {
+      out.append(from.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
     }
-  }
-  return out;
+    std::string_view module_;
+    std::string_view dataFile_;
+  } text(module, dataFile);
+  writePieces(pieces, text);
+  return std::move(text.out);
 }
 
 // Whether the walk reads `bytes` as a module through to its end.
@@ -286,6 +287,25 @@ bool coversFile(const ModuleIndex& index) {
 }
 
 }  // namespace
+
+void writePieces(const std::vector<Piece>& pieces, PieceSink& sink) {
+  for (const Piece& piece : pieces) {
+    switch (piece.from) {
+      case Piece::From::kModule:
+        sink.module(piece.offset, piece.size);
+        break;
+      case Piece::From::kDataFile:
+        sink.dataFile(piece.offset, piece.size);
+        break;
+      case Piece::From::kLength: {
+        char field[4];
+        for (int i = 0; i < 4; ++i) field[i] = static_cast<char>(piece.value >> (8 * i));
+        sink.bytes(std::string_view(field, 4));
+        break;
+      }
+    }
+  }
+}
 
 std::string_view refusalReason(Refusal refusal) {
   switch (refusal) {

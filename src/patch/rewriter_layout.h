@@ -56,6 +56,19 @@ struct PatchPlan {
   std::vector<BookPlan> books;
 };
 
+// Takes a plan's pieces in order: each range of the module or of the data file, and each
+// length field as the 4 bytes written.
+class PieceSink {
+ public:
+  virtual ~PieceSink() = default;
+  virtual void module(int64_t offset, int64_t size) = 0;
+  virtual void dataFile(int64_t offset, int64_t size) = 0;
+  virtual void bytes(std::string_view bytes) = 0;
+};
+// The one reading of a plan, for the rewrite and for the walks over a patched module that
+// the planner makes in memory.
+void writePieces(const std::vector<Piece>& pieces, PieceSink& sink);
+
 // A length field holds 24 bits as the format reads it; no record may grow past this.
 inline constexpr int64_t kMaxRecordLength = 0xFFFFFF;
 

@@ -96,6 +96,10 @@ class OutputFile {
   virtual void flush() = 0;  // to the disk, not only to the system's cache
   virtual void close() = 0;  // idempotent; a failure to close is a FileError
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+  // Into this empty file, the whole of `from` by the system's own copy: a clone that shares
+  // the blocks where the file system has one, else a copy inside the kernel. False, with
+  // nothing written, where neither serves these two files: the caller copies then.
+  virtual bool copyAllFrom(InputFile& /*from*/) { return false; }
 };
 
 class FileSystem {

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,7 @@ class PosixInput final : public InputFile {
     }
   }
   std::optional<FileIdentity> identity() const override { return identityOf(fd_); }
+  int fd() const { return fd_; }
   SharedBytes map() override {
     if (size_ == 0) return nullptr;
     // Private and read-only: the program never writes through it. The pages come from
@@ -146,6 +149,33 @@ class PosixOutput final : public OutputFile {
   std::optional<FileIdentity> identity() const override {
     if (fd_ < 0) return std::nullopt;
     return identityOf(fd_);
+  }
+  bool copyAllFrom(InputFile& from) override {
+    const auto* input = dynamic_cast<const PosixInput*>(&from);
+    if (input == nullptr || fd_ < 0 || size_ != 0) return false;
+    if (::ioctl(fd_, FICLONE, input->fd()) == 0) {
+      size_ = from.size();
+      return true;
+    }
+    loff_t in = 0;
+    loff_t out = 0;
+    const auto total = static_cast<loff_t>(from.size());
+    while (in < total) {
+      const size_t ask = static_cast<size_t>(std::min<loff_t>(total - in, loff_t{1} << 30));
+      const ssize_t moved = ::copy_file_range(input->fd(), &in, fd_, &out, ask, 0);
+      if (moved < 0) {
+        if (errno == EINTR) continue;
+        // No kernel copy between these files (another file system, an old kernel).
+        if (out == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                         errno == EOPNOTSUPP || errno == EBADF)) {
+          return false;
+        }
+        fail(path_, errno);
+      }
+      if (moved == 0) throw FileError(path_, "the file copied ends before its size");
+    }
+    size_ = static_cast<uint64_t>(out);
+    return true;
   }
   void flush() override {
     if (::fsync(fd_) != 0) fail(path_, errno);

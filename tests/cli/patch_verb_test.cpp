@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/verbs.h"
@@ -147,6 +148,31 @@ TEST_F(PatchVerb, UsageErrors) {
   EXPECT_EQ(bytes(needy), kNeedy);
   EXPECT_EQ(patch({"--ref", "/none.dat", needy}).status, cli::kExitUnreadable);
   EXPECT_EQ(bytes(needy), kNeedy);
+}
+
+TEST_F(PatchVerb, TheModuleCheckedLastIsWalkedOnceUnlessItChangedSince) {
+  for (const bool changes : {false, true}) {
+    SCOPED_TRACE(changes ? "changed after the check" : "as checked");
+    files.put(needy, kNeedy, {1'000'000'000, 0});
+    test::FaultyFileSystem counting(files);
+    int statuses = 0;
+    counting.beforeStep = [&](const test::FileStep& step) {
+      // The second look at the module is the one before its patch.
+      if (changes && step.op == test::FileOp::kStatus && step.path == needy && ++statuses == 2) {
+        files.put(needy, kNeedy, {1'000'000'060, 0});
+      }
+    };
+    machine.fileSystem = &counting;
+    const test::QspatchRun result = patch({"--ref", ref, "--yes", needy});
+    EXPECT_EQ(result.lines(), (Lines{"patched\t" + needy, "1 module(s) patched"}));
+    EXPECT_EQ(bytes(needy), patchedNeedy());
+    const auto opens = std::count_if(
+        counting.steps.begin(), counting.steps.end(), [&](const test::FileStep& step) {
+          return step.op == test::FileOp::kOpenRead && step.path == needy;
+        });
+    EXPECT_EQ(opens, changes ? 3 : 2);  // each walk, and the hold of the rewrite
+    files.remove(needy + ".bak");
+  }
 }
 
 TEST_F(PatchVerb, RestorePutsTheBackupBackWithItsTimeAndAsksWhenTheModuleChanged) {

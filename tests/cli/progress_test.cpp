@@ -73,12 +73,11 @@ TEST(Progress, OneLineOverALargeModuleOnATerminalAndNothingElse) {
         continue;
       }
       // Drawn over in place from 0 to 100, never for the small module, erased at the end
-      // of each walk (patch walks the large module twice: to check and to rewrite).
+      // of the walk (patch rewrites the module checked last from that walk's tables).
       EXPECT_EQ(run.err.find("small.esp"), std::string::npos) << run.err;
       const std::string erase = "\r" + std::string(std::string("  0%  big.esp").size(), ' ') + "\r";
-      const size_t walks = c.args[0] == "patch" ? 2 : 1;
       std::string rest = run.err;
-      for (size_t walk = 0; walk < walks; ++walk) {
+      {
         for (const char* percent : {"  0%", "  1%", " 50%", " 99%", "100%"}) {
           const size_t at = rest.find(std::string("\r") + percent + "  big.esp");
           ASSERT_NE(at, std::string::npos) << percent << " in " << rest;

@@ -24,6 +24,7 @@ class KillingInput final : public InputFile {
     inner_->readAt(offset, destination, count);
     owner_.bytesRead += count;
   }
+  InputFile& inner() { return *inner_; }
   SharedBytes map() override {
     owner_.step();
     SharedBytes bytes = inner_->map();
@@ -64,6 +65,15 @@ class KillingOutput final : public OutputFile {
   }
   uint64_t size() const override { return inner_->size(); }
   std::optional<FileIdentity> identity() const override { return inner_->identity(); }
+  // One step; a kill at a byte count takes the caller's copy, whose writes it counts.
+  bool copyAllFrom(InputFile& from) override {
+    auto* input = dynamic_cast<KillingInput*>(&from);
+    if (input == nullptr || owner_.killAtByte) return false;
+    owner_.step();
+    if (!inner_->copyAllFrom(input->inner())) return false;
+    owner_.written(inner_->size());
+    return true;
+  }
   void flush() override {
     owner_.step();
     if (owner_.flushToDisk) inner_->flush();
