@@ -5,6 +5,7 @@
 
 #include "module/module_index.h"
 #include "module/record_access.h"
+#include "module/record_layout.h"
 #include "module/reference_file.h"
 
 namespace qs {
@@ -61,9 +62,9 @@ bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrec
   out.clear();
   int64_t q = start;
   while (q < end) {
-    if (end - q < 8) return false;
+    if (end - q < kSubrecordHeaderSize) return false;
     const auto at = static_cast<size_t>(q);
-    const int64_t size = int64_t{lengthField(bytes.substr(at + 4, 4))} + 8;
+    const int64_t size = int64_t{lengthField(bytes.substr(at + 4, 4))} + kSubrecordHeaderSize;
     if (size > end - q) return false;
     out.push_back({q, size, bytes.substr(at, 4)});
     q += size;
@@ -79,11 +80,11 @@ class HexReads {
   explicit HexReads(int64_t length) : length_(length) {}
   void next(std::string_view tag, int64_t size) {
     if (done_) return;
-    if (at_ >= length_ - 8) {  // at or past the bound: not examined
+    if (at_ >= length_ - kSubrecordHeaderSize) {  // at or past the bound: not examined
       done_ = true;
       return;
     }
-    if (at_ >= length_ - 16) {  // its byte at offset + 16 lies past the record
+    if (at_ >= length_ - kNinthDataByte) {  // its byte at offset + 16 lies past the record
       within_ = false;
       done_ = true;
       return;
@@ -110,8 +111,9 @@ class BookPlanner {
     const int64_t start = book.offset;
     const int64_t length = book.totalSize;
     readsWithin_ = false;  // until the layout below shows it
-    if (!tile(bytes_, start + 16, start + 16 + length, subrecords_)) {
-      out.module(start, 16 + length);
+    const int64_t end = start + kRecordHeaderSize + length;
+    if (!tile(bytes_, start + kRecordHeaderSize, end, subrecords_)) {
+      out.module(start, kRecordHeaderSize + length);
       return unknownLayout(book);
     }
     std::array<int, kBookFieldCount> at;
@@ -122,7 +124,7 @@ class BookPlanner {
       if (!cell.present()) continue;
       at[f] = find(cell);
       if (at[f] < 0) {  // the table does not describe these bytes: touch nothing
-        out.module(start, 16 + length);
+        out.module(start, kRecordHeaderSize + length);
         return unknownLayout(book);
       }
       placed_[static_cast<size_t>(at[f])] = true;
@@ -151,7 +153,7 @@ class BookPlanner {
 
     out.module(start, 4);
     out.length(newLength);
-    out.module(start + 8, 8);
+    out.module(start + kTagAndLengthSize, kRecordHeaderSize - kTagAndLengthSize);
     HexReads hex(newLength);
     for (int f = 0; f < kBookFieldCount; ++f) {
       if (at[f] >= 0) {
@@ -238,7 +240,7 @@ bool indexesWhole(std::string bytes) {
 // without a copy when its subrecords fill it.
 bool readsWithin(std::string_view bytes, int64_t offset, int64_t size) {
   std::vector<Subrecord> subrecords;
-  if (tile(bytes, offset + 16, offset + size, subrecords)) return true;
+  if (tile(bytes, offset + kRecordHeaderSize, offset + size, subrecords)) return true;
   return indexesWhole(
       std::string(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(size))));
 }
@@ -264,12 +266,13 @@ bool holdsBlock(std::string_view bytes, const SourceRow& header, bool headerTile
                 const std::vector<Subrecord>& headerSubrecords, std::string_view block,
                 const std::vector<Subrecord>& blockSubrecords) {
   if (!headerTiles) {
-    return header.size >= 16 + kLeadingBlockSize &&
+    return header.size >= kRecordHeaderSize + kLeadingBlockSize &&
            bytes.substr(static_cast<size_t>(header.size - kLeadingBlockSize),
                         static_cast<size_t>(kLeadingBlockSize)) == block;
   }
   const auto dataOf = [](std::string_view from, const Subrecord& sub) {
-    return from.substr(static_cast<size_t>(sub.offset) + 8, static_cast<size_t>(sub.size) - 8);
+    return from.substr(static_cast<size_t>(sub.offset + kSubrecordHeaderSize),
+                       static_cast<size_t>(sub.size - kSubrecordHeaderSize));
   };
   for (const Subrecord& ours : blockSubrecords) {
     if (!sameText(ours.tag, "MAST")) continue;
@@ -390,9 +393,9 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
     throw PatchError("the leading block of the script reference file is damaged");
   }
   const SourceRow& header = index.lvsource.front();
-  const int64_t headerLength = header.size - 16;
+  const int64_t headerLength = header.size - kRecordHeaderSize;
   std::vector<Subrecord> headerSubrecords;
-  const bool headerTiles = tile(bytes, 16, header.size, headerSubrecords);
+  const bool headerTiles = tile(bytes, kRecordHeaderSize, header.size, headerSubrecords);
   PieceList out;
   // A module patched before carries the block already; a second one would stack.
   if (holdsBlock(bytes, header, headerTiles, headerSubrecords, leadingBlock, blockSubrecords)) {
@@ -404,7 +407,7 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
     const int64_t at = headerTiles ? blockPlace(headerSubrecords, header.size) : header.size;
     out.module(0, 4);
     out.length(headerLength + kLeadingBlockSize);
-    out.module(8, at - 8);
+    out.module(kTagAndLengthSize, at - kTagAndLengthSize);
     out.dataFile(0, kLeadingBlockSize);
     out.module(at, header.size - at);
   }
