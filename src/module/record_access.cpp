@@ -23,12 +23,13 @@ Found search(ReadStream& stream, int64_t start, int64_t bound, std::string_view 
     const std::string_view word = GetWord(stream);
     const int32_t n = GetValue(stream);
     Found candidate;
+    const bool tagMatches = sameText(word, tag);
     if (examine == Examine::Data) {
       candidate.data = GetRaw(stream, p + kSubrecordHeaderSize, n);
-    } else {
+    } else if (tagMatches) {
       candidate.hexByte = GetHex(stream, p + kNinthDataByte, 1);
     }
-    if (sameText(word, tag)) {
+    if (tagMatches) {
       candidate.found = true;
       candidate.offset = p;
       candidate.length = n;

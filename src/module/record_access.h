@@ -25,8 +25,8 @@ std::string_view GetRaw(ReadStream& stream, int64_t offset, int64_t count);
 int32_t GetHex(ReadStream& stream, int64_t offset, int64_t count);
 
 // The first subrecord tagged `tag` among those that start at `start`, below `bound`
-// and below the end of the stream. The data of every examined subrecord (or, for
-// GetSpecificHex, its byte at offset + 16) is read before its tag is compared.
+// and below the end of the stream. The data of every examined subrecord is read before its
+// tag is compared; GetSpecificHex reads none, only the byte at offset + 16 of the one found.
 std::string_view GetSpecificData(ReadStream& stream, int64_t start, int64_t bound,
                                  std::string_view tag);
 int64_t GetSpecificOffSet(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag);

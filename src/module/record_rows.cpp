@@ -36,7 +36,10 @@ RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row)
   constexpr size_t kId = kBookFieldCount;
   constexpr size_t kScroll = kBookFieldCount + 1;
   std::array<SubrecordSearch, kBookFieldCount + 2> searches;
-  for (size_t f = 0; f < kBookFieldCount; ++f) searches[f] = {kBookTags[f], bookBound};
+  // An SCRI without data is no script: its search goes on past it.
+  for (size_t f = 0; f < kBookFieldCount; ++f) {
+    searches[f] = {kBookTags[f], bookBound, false, f == kSCRI};
+  }
   searches[kId] = {"NAME", p + L};
   searches[kScroll] = {"BKDT", bookBound, true};
   answerSearches(bytes, p + kRecordHeaderSize, searches);

@@ -101,11 +101,13 @@ size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> 
   size_t answered = 0;
   for (SubrecordSearch& search : searches) {
     if (search.outcome != Outcome::Pending) continue;
+    const bool tagMatches = header.headerFits && header.tag == search.foldedTag;
     if (q >= search.bound) {
       search.outcome = Outcome::Missing;
-    } else if (!header.headerFits || !(search.ninthByte ? header.ninthFits : header.dataFits)) {
+    } else if (!header.headerFits || (!search.ninthByte && !header.dataFits) ||
+               (search.ninthByte && tagMatches && !header.ninthFits)) {
       search.outcome = Outcome::Fails;
-    } else if (header.tag == search.foldedTag) {
+    } else if (tagMatches && !(search.passesEmpty && header.length == 0)) {
       search.outcome = Outcome::Found;
       search.offset = q;
       search.length = header.length;
@@ -119,8 +121,12 @@ size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> 
 
 }  // namespace
 
-SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte)
-    : foldedTag(foldTag(tag)), bound(searchBound), ninthByte(readsNinthByte) {}
+SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte,
+                                 bool passesEmptyOnes)
+    : foldedTag(foldTag(tag)),
+      bound(searchBound),
+      ninthByte(readsNinthByte),
+      passesEmpty(passesEmptyOnes) {}
 
 void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches) {
   const auto size = static_cast<int64_t>(bytes.size());

@@ -17,12 +17,15 @@ struct SubrecordSearch {
 
   SubrecordSearch() = default;
   // `tag` has four bytes; `ninthByte` asks as GetSpecificHex does, reading the byte at
-  // offset + 16 of every examined subrecord instead of its data.
-  SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte = false);
+  // offset + 16 of the subrecord with the tag instead of the data of every examined one.
+  // `passesEmpty` goes on past a subrecord with the tag that holds no data.
+  SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte = false,
+                  bool passesEmptyOnes = false);
 
   uint32_t foldedTag = 0;
   int64_t bound = 0;
   bool ninthByte = false;
+  bool passesEmpty = false;
   Outcome outcome = Outcome::Pending;
   int64_t offset = 0;  // of the subrecord found
   int32_t length = 0;  // its data length

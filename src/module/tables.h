@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "module/record_layout.h"
 #include "platform/large_blocks.h"
 #include "platform/shared_bytes.h"
 
@@ -54,6 +55,8 @@ struct BookRow {
   static constexpr int kColumns = 31;
   bool complete() const { return filled == kColumns; }
   const SubrecordCell& field(BookField f) const { return fields[f]; }
+  // A script subrecord with data: one without is no script.
+  bool hasScript() const { return fields[kSCRI].size > kSubrecordHeaderSize; }
 };
 
 // What one walk of a module left: the two hidden tables, and the bytes they view.

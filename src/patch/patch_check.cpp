@@ -14,7 +14,7 @@ bool matches(const BookRow& book, const RefRow& entry) {
 }  // namespace
 
 bool wantsScript(const BookRow& book, const RefTable& lvref) {
-  if (!book.complete() || book.field(kSCRI).present()) return false;
+  if (!book.complete() || book.hasScript()) return false;
   for (const RefRow& entry : lvref.rows) {
     if (matches(book, entry)) return true;
   }

@@ -130,24 +130,26 @@ class BookPlanner {
       placed_[static_cast<size_t>(at[f])] = true;
     }
 
-    const RefRow* script = book.field(kSCRI).present() ? nullptr : chooseScript(book, lvref_);
-    // A last empty SCRI lies past the search's bound; it holds nothing, and the game
-    // would read it after the added one.
-    int dropped = -1;
-    if (script != nullptr && !subrecords_.empty()) {
-      const Subrecord& last = subrecords_.back();
-      if (last.size == 8 && last.offset == start + length + 8 && sameText(last.tag, "SCRI")) {
-        dropped = static_cast<int>(subrecords_.size()) - 1;
+    const RefRow* script = book.hasScript() ? nullptr : chooseScript(book, lvref_);
+    // An SCRI without data is no script: the added one takes its place, and the game would
+    // read an empty one before or after it.
+    dropped_.assign(subrecords_.size(), false);
+    int64_t newLength = length;
+    if (script != nullptr) {
+      newLength += script->scri.size;
+      for (size_t i = 0; i < subrecords_.size(); ++i) {
+        if (!placed_[i] && subrecords_[i].size == 8 && sameText(subrecords_[i].tag, "SCRI")) {
+          dropped_[i] = true;
+          newLength -= 8;
+        }
       }
     }
-    int64_t newLength = length;
-    if (script != nullptr) newLength += script->scri.size - (dropped >= 0 ? 8 : 0);
     std::optional<BookPlan> outcome;
     if (script != nullptr) outcome = BookPlan{0, BookOutcome::kGains, script};
     if (newLength > kMaxRecordLength) {
       if (outcome) outcome->outcome = BookOutcome::kTooLong;
       script = nullptr;
-      dropped = -1;
+      dropped_.assign(subrecords_.size(), false);
       newLength = length;
     }
 
@@ -166,7 +168,7 @@ class BookPlanner {
       }
     }
     for (size_t i = 0; i < subrecords_.size(); ++i) {
-      if (!placed_[i] && static_cast<int>(i) != dropped) {
+      if (!placed_[i] && !dropped_[i]) {
         out.module(subrecords_[i].offset, subrecords_[i].size);
         hex.next(subrecords_[i].tag, subrecords_[i].size);
       }
@@ -181,7 +183,7 @@ class BookPlanner {
 
  private:
   std::optional<BookPlan> unknownLayout(const BookRow& book) const {
-    if (book.field(kSCRI).present()) return std::nullopt;
+    if (book.hasScript()) return std::nullopt;
     const RefRow* script = chooseScript(book, lvref_);
     if (script == nullptr) return std::nullopt;
     return BookPlan{0, BookOutcome::kUnknownLayout, script};
@@ -200,6 +202,7 @@ class BookPlanner {
   const RefTable& lvref_;
   std::vector<Subrecord> subrecords_;
   std::vector<bool> placed_;
+  std::vector<bool> dropped_;
   bool readsWithin_ = true;
 };
 

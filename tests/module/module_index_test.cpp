@@ -192,6 +192,11 @@ TEST(Loadsource, BookCellsTakeTheFirstOfEachTagWithinTheBookBound) {
       {"an empty last subrecord is not found", name + subrecord("ENAM", ""), kENAM, "", -1, 0, 10},
       {"an empty subrecord before the last is found", name + subrecord("ENAM", "") + modl1, kENAM,
        "", 10, 8, 10 + 8 + 13},
+      {"an SCRI without data is no script", name + subrecord("SCRI", "") + modl1, kSCRI, "", -1, 0,
+       10 + 13},
+      {"the SCRI search goes on past one without data",
+       name + subrecord("SCRI", "") + subrecord("scri", "s") + modl1, kSCRI, "s", 10 + 8, 9,
+       10 + 9 + 13},
   };
   for (const BookCase& c : cases) {
     // A record after the book keeps the ninth-byte reads of BK/Scroll inside the file.
@@ -230,6 +235,32 @@ TEST(Loadsource, BkScrollIsTheNinthByteOfTheFirstBkdt) {
   EXPECT_EQ(shortOne.index.lvdata.at(0).bkScroll, 'T');
 }
 
+TEST(Loadsource, OnlyTheBkdtItselfNeedsItsNinthDataByteInTheFile) {
+  // The module's last subrecord holds 1 to 8 data bytes, so that its byte at offset + 16 lies
+  // past the end of the file, and no BKDT comes before it.
+  const std::string header = test::headerRecord();
+  for (const char* tag : {"ENAM", "TEXT", "XXXX", "bkdt"}) {
+    const bool isBkdt = std::string_view(tag) == "bkdt";
+    for (size_t length = 1; length <= 8; ++length) {
+      const std::string what = std::string(tag) + " of " + num(length) + " bytes";
+      const std::string bytes =
+          header + record("BOOK", subrecord("NAME", z("b")) + subrecord("MODL", z("m")) +
+                                      subrecord(tag, std::string(length, 'd')));
+      for (const WalkSplit& split : {WalkSplit{}, WalkSplit{0, 1}}) {
+        Walk walk(bytes, split);
+        EXPECT_EQ(walk.index.walkFailed, isBkdt) << what;
+        EXPECT_EQ(walk.index.readToEnd(), !isBkdt) << what;
+        ASSERT_EQ(walk.index.lvdata.size(), 1u) << what;
+        EXPECT_EQ(walk.text.lvdata[0].size(), BookRow::kColumns - (isBkdt ? 1 : 0)) << what;
+        ReadStream stream = ReadStream::fromBytes(bytes);
+        test::WalkText plain = test::referenceWalk(stream);
+        plain.positions.clear();
+        EXPECT_EQ(plain, walk.text) << what;
+      }
+    }
+  }
+}
+
 TEST(Loadsource, TheFourthLengthByteDoesNotMoveTheWalk) {
   const std::string misc =
       record("MISC", subrecord("NAME", "m") + std::string(16, '\0'), 25 | 0xAB000000u);
@@ -266,8 +297,8 @@ TEST(Loadsource, AFailedWalkKeepsWhatItFilled) {
       {"a book whose ID search fails adds no rows", record("BOOK", runsPast + pad), 1, 5, 0, 0, 0},
       {"a book failing in its TEXT search", record("BOOK", uptoItex + runsPast + "z"), 1, 5, 1, 21,
        0},
-      {"a book failing only in BK/Scroll, whose read lies 16 bytes on",
-       record("BOOK", id + subrecord("ENAM", "e")), 1, 5, 1, 30, 0},
+      {"a book failing only in BK/Scroll, whose BKDT's ninth data byte is past the end",
+       record("BOOK", id + subrecord("BKDT", "e")), 1, 5, 1, 30, 0},
   };
   for (const Case& c : cases) {
     Walk walk(header + c.tail);

@@ -90,8 +90,8 @@ TEST(SubrecordSearch, ReadsEachExaminedSubrecordBeforeComparingItsTag) {
   ReadStream lying = ReadStream::fromBytes(subrecord("NAME", "", 50));
   EXPECT_THROW(GetSpecificData(lying, 0, 8, "NAME"), ReadError);
   EXPECT_THROW(GetSpecificSize(lying, 0, 8, "NAME"), ReadError);
-  // GetSpecificHex reads offset + 16 instead of the data: an empty subrecord at the end
-  // fails it, while the data searches find the subrecord.
+  // GetSpecificHex reads offset + 16 of the subrecord it finds instead of the data: an empty
+  // one at the end fails it, while the data searches find the subrecord.
   const std::string bytes = subrecord("AAAA", "") + subrecord("BKDT", "");
   ReadStream stream = ReadStream::fromBytes(bytes);
   EXPECT_EQ(GetSpecificOffSet(stream, 0, 16, "BKDT"), 8);
@@ -100,6 +100,13 @@ TEST(SubrecordSearch, ReadsEachExaminedSubrecordBeforeComparingItsTag) {
   ReadStream longer = ReadStream::fromBytes(subrecord("AAAA", std::string(9, 'a'), 500));
   EXPECT_EQ(GetSpecificHex(longer, 0, 8, "BKDT"), 0);
   EXPECT_THROW(GetSpecificData(longer, 0, 8, "BKDT"), ReadError);
+}
+
+TEST(GetSpecificHex, ReadsTheNinthByteOfNoSubrecordButTheOneFound) {
+  // ENAM's byte at offset + 16 lies past the end of the file.
+  ReadStream stream = ReadStream::fromBytes(subrecord("NAME", "b") + subrecord("ENAM", "1234567"));
+  EXPECT_EQ(GetSpecificHex(stream, 0, 100, "BKDT"), 0);
+  EXPECT_THROW(GetSpecificHex(stream, 0, 100, "ENAM"), ReadError);
 }
 
 TEST(SubrecordSearch, LengthsWithAFourthByteStepByTheirLowThreeBytes) {

@@ -26,6 +26,7 @@ const std::string kFnam = subrecord("FNAM", z("A Book"));
 const std::string kBkdt = subrecord("BKDT", std::string(20, '\1'));
 const std::string kText = subrecord("TEXT", "Once upon a time.");
 const std::string kItex = subrecord("ITEX", z("m\\tx_book.dds"));
+const std::string kEmptyScri = subrecord("SCRI", "");
 std::string scri(std::string_view script) {
   return subrecord("SCRI", z(script));
 }
@@ -84,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                kPatchedHeader +
                    book({nameOf("own"), modl(kOctavo), kFnam, kBkdt, scri("mine"), kText}) +
                    book({nameOf("other"), modl("m\\scroll.nif"), kFnam, kBkdt, kText}) + kGained},
+        // An SCRI without data is no script: the chosen one takes its place, and the empty
+        // one, which the fixed order would make the book's last, is not written.
+        Golden{"EmptyScriptBeforeTheEndIsReplaced",
+               kHeader + book({nameOf("b1"), modl(kOctavo), kFnam, kEmptyScri, kBkdt}) +
+                   book({nameOf("b2"), modl(kOctavo), kFnam, kBkdt}),
+               kOctavoForAll,
+               kPatchedHeader + book({nameOf("b1"), modl(kOctavo), kFnam, kBkdt, scri("qs_oct")}) +
+                   book({nameOf("b2"), modl(kOctavo), kFnam, kBkdt, scri("qs_oct")})},
         Golden{"BooksComeFirstOtherRecordsKeepTheirOrder",
                kHeader + misc("a") + kGains + misc("b") +
                    book({nameOf("b2"), modl("x.nif"), kFnam, kBkdt}) + misc("c"),

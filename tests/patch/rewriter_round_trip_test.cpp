@@ -54,8 +54,8 @@ std::vector<Parsed> parse(const std::string& file) {
 struct GeneratedBook {
   std::string id;
   std::optional<std::string> gains;  // the script it must gain
-  bool dropsEmptyScript = false;
-  bool cannotGain = false;  // needs a script, but does not tile
+  int emptyScripts = 0;              // SCRI without data, which a book that gains a script loses
+  bool cannotGain = false;           // needs a script, but does not tile
 };
 
 struct Generated {
@@ -140,12 +140,18 @@ class Generator {
     if (pick(0, 4) == 0) subs.push_back(subrecord("TEXT", "second text"));
     if (pick(0, 4) == 0) subs.push_back(subrecord("XTRA", text()));
     if (pick(0, 2) == 0) std::shuffle(subs.begin(), subs.end(), random_);
+    // An SCRI without data, at any place: no script, wherever it stands.
+    for (int k = pick(-3, 2); k > 0; --k) {
+      subs.insert(subs.begin() + pick(0, static_cast<int>(subs.size())), subrecord("SCRI", ""));
+      ++meta.emptyScripts;
+    }
     const int ending = pick(0, 9);
     if (ending == 0) subs.push_back(subrecord("ENAM", ""));  // a last empty one
-    if (ending == 1 && meta.gains) {
+    if (ending == 1) {
       subs.push_back(subrecord("SCRI", ""));
-      meta.dropsEmptyScript = true;
+      ++meta.emptyScripts;
     }
+    if (!meta.gains) meta.emptyScripts = 0;
     std::string body;
     for (const std::string& s : subs) body += s;
     if (ending == 2) {
@@ -153,7 +159,7 @@ class Generator {
       body += subrecord("TEXT", "xyz", 6);
       meta.cannotGain = meta.gains.has_value();
       meta.gains.reset();
-      meta.dropsEmptyScript = false;
+      meta.emptyScripts = 0;
     }
     return record("BOOK", body);
   }
@@ -217,7 +223,7 @@ TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
       }
       ASSERT_TRUE(out.tiles);
       std::vector<std::string> expected = in.subrecords;
-      if (meta.dropsEmptyScript) {
+      for (int k = 0; k < meta.emptyScripts; ++k) {
         expected.erase(std::find(expected.begin(), expected.end(), subrecord("SCRI", "")));
       }
       if (meta.gains) expected.push_back(subrecord("SCRI", z(*meta.gains)));

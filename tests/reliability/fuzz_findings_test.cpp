@@ -87,10 +87,10 @@ std::vector<Overrun> overruns() {
   const std::string script = record("SCPT", subrecord("SCHD", std::string(52, 's'), 56));
   const std::string misc =
       record("MISC", subrecord("NAME", z("m")) + subrecord("DATA", "12345678"));
-  // A book without BKDT: the BKDT search reads the byte at offset + 16 of every subrecord, and
-  // after the fixed order the short TEXT comes last.
-  const std::string noBkdt = record("BOOK", subrecord("NAME", z("b")) + subrecord("TEXT", "t") +
-                                                subrecord("MODL", z("m\\Text_Octavo_01.nif")));
+  // A book with a short BKDT: the BKDT search reads the byte at offset + 16 of the BKDT, and
+  // after the fixed order BKDT comes last.
+  const std::string shortBkdt = record("BOOK", subrecord("NAME", z("b")) + subrecord("BKDT", "x") +
+                                                   subrecord("MODL", z("m\\unknown.nif")));
   // The header ends in bytes that its old bound kept out of the searches; the grown one does not.
   std::string header = test::headerRecord();
   header += "JUNK" + test::le32(0xFFFFFF);
@@ -98,8 +98,8 @@ std::vector<Overrun> overruns() {
   return {
       {"ScriptMovedToTheEnd", test::headerRecord() + script + kNeedy, false},
       {"ScriptStillFollowedByARecord", test::headerRecord() + script + misc + kNeedy, true},
-      {"BookWithoutBkdtLast", test::headerRecord() + noBkdt, false},
-      {"BookWithoutBkdtBeforeARecord", test::headerRecord() + noBkdt + misc, true},
+      {"ShortBkdtMovedLast", test::headerRecord() + kNeedy + shortBkdt, false},
+      {"ShortBkdtBeforeARecord", test::headerRecord() + kNeedy + shortBkdt + misc, true},
       {"HeaderEndingInJunk", header + kNeedy, false},
   };
 }

@@ -114,10 +114,11 @@ std::vector<HostileCase> hostileCases() {
                    kHeader + record("BOOK", bookBody, size32(bookBody) | 0x80000000u), 1, 1, false,
                    kHeaderSize + 16 + size32(bookBody), BookRow::kColumns, ""});
 
-  // The BKDT search reads the byte at offset + 16 of each subrecord it passes: past MODL's one
-  // data byte lies the end of the file. All but the last column are filled.
-  const std::string noBkdt = subrecord("NAME", "b") + subrecord("MODL", "m");
-  cases.push_back({"BookWithoutBkdtAtTheEnd", kHeader + record("BOOK", noBkdt), 1, 1, true,
+  // The BKDT search reads the byte at offset + 16 of the BKDT it finds: past its one data byte
+  // lies the end of the file. All but the last column are filled.
+  const std::string shortBkdt =
+      subrecord("NAME", "b") + subrecord("MODL", "m") + subrecord("BKDT", "k");
+  cases.push_back({"BookEndingInAShortBkdt", kHeader + record("BOOK", shortBkdt), 1, 1, true,
                    kHeaderSize, BookRow::kColumns - 1, ""});
   return cases;
 }

@@ -129,8 +129,8 @@ std::vector<PatchCase> patchCases() {
                book(RawBook().withId(z("plain")))}),
        true},
       {"lower_case_book_tag.esp", module({record("book", bookBody(RawBook()))}), false},
-      {"script_without_data.esp", module({scriptWithoutData}), false},
-      // The book search's bound leaves out a last subrecord without data bytes.
+      // An SCRI without data is no script, wherever it stands.
+      {"script_without_data.esp", module({scriptWithoutData}), true},
       {"script_last_without_data.esp", module({scriptLastWithoutData}), true},
       {"cut_book_holds_model_and_id.esp", headerRecord() + cutBook, false},
       {"cut_after_whole_book.esp", module({book(RawBook())}) + cutBook, true},

@@ -28,6 +28,16 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+// Where a book's search for `tag` starts: from `start`, except that an SCRI without data
+// is no script, so the SCRI search starts again after each such one it finds.
+int64_t searchStart(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag) {
+  if (tag != "SCRI") return start;
+  while (GetSpecificSize(stream, start, bound, tag) == 8) {
+    start = GetSpecificOffSet(stream, start, bound, tag) + 8;
+  }
+  return start;
+}
+
 }  // namespace
 
 WalkText referenceWalk(ReadStream& stream) {
@@ -56,21 +66,23 @@ WalkText referenceWalk(ReadStream& stream) {
         row.push_back(text(p));
         row.push_back("16");
         for (const std::string_view tag : kBookTags) {
-          row.emplace_back(GetSpecificData(stream, start, bound, tag));
-          row.push_back(text(GetSpecificOffSet(stream, start, bound, tag)));
-          row.push_back(text(GetSpecificSize(stream, start, bound, tag)));
+          const int64_t from = searchStart(stream, start, bound, tag);
+          row.emplace_back(GetSpecificData(stream, from, bound, tag));
+          row.push_back(text(GetSpecificOffSet(stream, from, bound, tag)));
+          row.push_back(text(GetSpecificSize(stream, from, bound, tag)));
         }
         row.push_back(text(p + 4));
         row.push_back(text(L));
         int64_t matchSize = 0;
         for (const std::string_view tag : kBookTags) {
-          matchSize += GetSpecificSize(stream, start, bound, tag);
+          matchSize += GetSpecificSize(stream, searchStart(stream, start, bound, tag), bound, tag);
         }
         row.push_back(text(matchSize));
         row.push_back(text(GetSpecificHex(stream, start, bound, "BKDT")));
         shown.emplace_back(GetSpecificData(stream, start, bound, "FNAM"));
         shown.emplace_back(GetSpecificData(stream, start, bound, "MODL"));
-        shown.emplace_back(GetSpecificData(stream, start, bound, "SCRI"));
+        shown.emplace_back(
+            GetSpecificData(stream, searchStart(stream, start, bound, "SCRI"), bound, "SCRI"));
       }
       p += L + 16;
       out.positions.push_back(p);
