@@ -64,9 +64,10 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
   int64_t p = 0;
   try {
     // Record places are held in 32 bits, as the format's offsets are. With no helper to
-    // share with, the calling thread would find the record chain first for nothing.
-    const bool helped = split.minBytes == 0 || helperCount() > 0;
-    if (helped && size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0) {
+    // share with, the calling thread would find the record chain first for nothing. The
+    // helpers are asked for last: asking starts them, and a small module needs none.
+    const bool large = size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0;
+    if (large && (split.minBytes == 0 || helperCount() > 0)) {
       walkSplit(ModuleStream.bytes(), split, p, index, lvdisplay, observer);
     } else {
       walkInTurn(ModuleStream, p, index, lvdisplay, observer);
