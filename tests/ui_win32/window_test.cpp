@@ -56,15 +56,29 @@ std::string bigModule(int count) {
   return module(books);
 }
 
-int dpi() {
-  const HDC screen = GetDC(nullptr);
-  const int value = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return value;
-}
+// The dots per inch the window under test starts with.
+int windowDpi = 96;
 
 int px(int length) {
-  return MulDiv(length, dpi(), 96);
+  return MulDiv(length, windowDpi, 96);
+}
+
+// The system's dpi for the programs started from now on; 96 takes the setting away.
+void setDpi(int dpi) {
+  windowDpi = dpi;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  if (dpi == 96) {
+    RegDeleteValueA(key, "LogPixels");
+  } else {
+    const DWORD value = static_cast<DWORD>(dpi);
+    RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+  }
+  RegCloseKey(key);
 }
 
 RECT rectIn(HWND form, HWND control) {
@@ -106,7 +120,18 @@ class Window : public testing::Test {
   TempDir folder;
 };
 
-TEST_F(Window, StartsAsTheFormLaysItOut) {
+class WindowAtDpi : public Window, public testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    setDpi(96);
+    Window::TearDown();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowAtDpi, testing::Values(96, 120));
+
+TEST_P(WindowAtDpi, StartsAsTheFormLaysItOut) {
+  setDpi(GetParam());
   auto window = start();
   const HWND form = window->form();
   EXPECT_EQ(qs::test::win::windowText(form), "Quillspin Patcher");
