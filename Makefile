@@ -8,7 +8,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows screenshot-windows \
-        clean
+        dist clean
 
 all: build
 
@@ -76,5 +76,17 @@ test-windows: windows
 screenshot-windows: windows
 	scripts/screenshot_windows.sh build/windows docs/screenshot-windows.png
 
+# dist/: the Windows zip and the Linux .deb and .tar.gz a player downloads, then their checks.
+dist:
+	@scripts/bootstrap.sh core ui windows
+	cmake --preset windows-host
+	cmake --build --preset windows-host -j $(JOBS) --target make_reference_file
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target QSPatcher qspatch qs_hold_desktop \
+	  qs_dist_check
+	cmake --preset dist
+	cmake --build --preset dist -j $(JOBS)
+	scripts/dist.sh build/windows build/dist
+
 clean:
-	rm -rf build
+	rm -rf build dist
