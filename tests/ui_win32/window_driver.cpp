@@ -451,7 +451,32 @@ void WindowDriver::chooseFolder(const std::string& folder) {
   if (!dialog) throw std::runtime_error("no folder dialog");
   const uintptr_t at = remote(folder.size() + 1);
   put(at, folder.c_str(), folder.size() + 1);
-  send(dialog->handle, BFFM_SETSELECTIONA, TRUE, static_cast<LPARAM>(at));
+  // The selection is taken once the dialog's status text (the program's, from the
+  // selection) names the folder; a dialog still filling its tree may miss the first.
+  auto statusShows = [&] {
+    struct Search {
+      const std::string* wanted;
+      bool found;
+    } search{&folder, false};
+    EnumChildWindows(
+        dialog->handle,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto& s = *reinterpret_cast<Search*>(data);
+          if (className(child) == "Static" &&
+              lstrcmpiA(windowText(child).c_str(), s.wanted->c_str()) == 0) {
+            s.found = true;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  };
+  waitUntil(
+      [&] {
+        send(dialog->handle, BFFM_SETSELECTIONA, TRUE, static_cast<LPARAM>(at));
+        return statusShows();
+      },
+      10000);
   press(*dialog, IDOK);
 }
 
