@@ -134,11 +134,17 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   size_t pending = searches.size();
 
   int64_t q = start;
+  // It depends only on which searches are pending: made again once one is answered.
+  PendingFilter filter(searches);
   while (pending > 0 && q < size) {
-    q = PendingFilter(searches).skip(bytes, q);
+    q = filter.skip(bytes, q);
     if (q >= size) break;
     const HeaderRead header(bytes, q);
-    pending -= answerAt(header, q, searches);
+    const size_t answered = answerAt(header, q, searches);
+    if (answered > 0) {
+      pending -= answered;
+      filter = PendingFilter(searches);
+    }
     if (!header.headerFits) break;  // every search is answered by now
     q += int64_t{header.length} + kSubrecordHeaderSize;
   }
