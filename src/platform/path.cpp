@@ -34,7 +34,14 @@ std::string joinPath(std::string_view folder, std::string_view name) {
   std::string joined;
   joined.reserve(folder.size() + 1 + name.size());
   joined.append(folder);
-  joined.push_back(kPathSeparator);
+  // A folder given with its separator (a drive's root, the registry's install path) gets no
+  // second one: the same file must read the same from every source.
+#ifdef _WIN32
+  const bool ended = folder.ends_with('\\') || folder.ends_with('/');
+#else
+  const bool ended = folder.ends_with('/');
+#endif
+  if (!ended) joined.push_back(kPathSeparator);
   joined.append(name);
   return joined;
 }

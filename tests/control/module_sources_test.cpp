@@ -221,6 +221,18 @@ TEST_F(ModuleSources, ActivePluginsFindsTheSettingsFileAndPluginsWithoutCase) {
 }
 #endif
 
+// The registry's install path ends in a separator: the active plugins' paths read as the
+// folder search gives them, so the search finds the plugin in the tree already.
+TEST_F(ModuleSources, InstallPathWithItsSeparatorGivesTheSamePathsAsTheFolder) {
+  h.registry.value = h.install() + kPathSeparator;
+  form().Getreg();
+  const std::string data = folderWith("Data Files", {"Mod.esp"});
+  activePlugins("GameFile0=Mod.esp");
+  openFolder(data + kPathSeparator);
+  openFolder(data);
+  EXPECT_EQ(plugins(), (Texts{dataFile("Mod.esp")}));
+}
+
 // "Plugins" is expanded even when the file lists only masters, or is missing.
 TEST_F(ModuleSources, ActivePluginsExpandsPluginsWhenNothingIsAdded) {
   activePlugins("GameFile0=Morrowind.esm\r\nGameFile1=Tribunal.esm");

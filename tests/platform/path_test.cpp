@@ -36,13 +36,19 @@ TEST(Path, FileNameIsWhatFollowsTheLastSeparator) {
   }
 }
 
-TEST(Path, JoinsWithTheSystemsSeparatorWithoutFolding) {
+TEST(Path, JoinsWithTheSystemsSeparatorWithoutDoublingIt) {
 #ifdef _WIN32
   EXPECT_EQ(joinPath("C:\\Games", "Mod.esp"), "C:\\Games\\Mod.esp");
-  EXPECT_EQ(joinPath("C:\\Games\\", "Mod.esp"), "C:\\Games\\\\Mod.esp");
+  EXPECT_EQ(joinPath("C:\\Games\\", "Mod.esp"), "C:\\Games\\Mod.esp");
+  EXPECT_EQ(joinPath("C:/Games/", "Mod.esp"), "C:/Games/Mod.esp");
+  EXPECT_EQ(joinPath("C:", "Mod.esp"), "C:\\Mod.esp");
+  EXPECT_EQ(joinPath("C:\\Games\\\\", "Mod.esp"), "C:\\Games\\\\Mod.esp");
 #else
   EXPECT_EQ(joinPath("/games", "Mod.esp"), "/games/Mod.esp");
-  EXPECT_EQ(joinPath("/games/", "Mod.esp"), "/games//Mod.esp");
+  EXPECT_EQ(joinPath("/games/", "Mod.esp"), "/games/Mod.esp");
+  EXPECT_EQ(joinPath("/", "Mod.esp"), "/Mod.esp");
+  EXPECT_EQ(joinPath("/games//", "Mod.esp"), "/games//Mod.esp");
+  EXPECT_EQ(joinPath("/games\\", "Mod.esp"), "/games\\/Mod.esp");
 #endif
   EXPECT_EQ(fileNamePart(joinPath("", "Mod.esp")), "Mod.esp");
 }
