@@ -51,7 +51,7 @@ bool TForm1::Scan2() {
   } catch (const FileError&) {
   }
   if (!opened) {
-    toolkit_.showPlain("Error when loading module..");
+    toolkit_.showPlain("Error when loading module..\r\r" + path);
     return false;
   }
   patchSeen_ = seen;

@@ -85,7 +85,7 @@ void TForm1::Scan() {
   const ModuleCheck check = checkModule(services_.fileSystem, path, ModuleStream, index, lvdisplay,
                                         lvref, *this, statusSteps("Scanning "));
   if (!check.opened) {
-    toolkit_.showPlain("Error when loading module..");
+    toolkit_.showPlain("Error when loading module..\r\r" + path);
     return;
   }
   lvpatch.addRow({lvpatch.own(path), check.needsPatch ? "Yes" : "No"});

@@ -191,9 +191,10 @@ TEST_F(PatchRun, ModuleThatDoesNotOpenIsNeverRebuiltFromTheTablesBeforeIt) {
   EXPECT_EQ(bytes("/d/a.esp"), patchedNeedy());
   EXPECT_EQ(bytes("/d/b.esp"), other);
   EXPECT_FALSE(disk.exists("/d/b.esp.bak"));
-  EXPECT_EQ(toolkit.boxes, (std::vector<Box>{{BoxKind::Plain, "Error when loading module.."},
-                                             {BoxKind::Plain, "Error when loading module.."},
-                                             {BoxKind::Information, thanks(1)}}));
+  EXPECT_EQ(toolkit.boxes,
+            (std::vector<Box>{{BoxKind::Plain, "Error when loading module..\r\r/d/b.esp"},
+                              {BoxKind::Plain, "Error when loading module..\r\r/d/c.esp"},
+                              {BoxKind::Information, thanks(1)}}));
 }
 
 TEST_F(PatchRun, FailedBackupOrRewriteIsReportedAndTheRunGoesOn) {

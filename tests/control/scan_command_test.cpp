@@ -100,7 +100,7 @@ TEST_F(ScanCommand, AModuleThatCannotBeOpenedStaysAndIsNotCounted) {
   h.openFiles({missing, yes});
   form().click(TBItem4);
   EXPECT_EQ(h.toolkit.texts(BoxKind::Plain),
-            std::vector<std::string>{"Error when loading module.."});
+            std::vector<std::string>{"Error when loading module..\r\r" + missing});
   EXPECT_EQ(h.toolkit.texts(BoxKind::Information),
             std::vector<std::string>{"You have 1" + std::string(kNeedPatchMessage)});
   EXPECT_EQ(childTexts(form().PluginsNode), (std::vector<std::string>{missing, yes}));

@@ -116,8 +116,9 @@ TEST_F(ScanTest, AModuleThatCannotBeOpenedGetsTheErrorBoxAndNoRow) {
     SCOPED_TRACE(path);
     toolkit.boxes.clear();
     scanAt(addPlugin(path));
-    EXPECT_EQ(toolkit.boxes,
-              (std::vector<test::Box>{{test::BoxKind::Plain, "Error when loading module.."}}));
+    EXPECT_EQ(
+        toolkit.boxes,
+        (std::vector<test::Box>{{test::BoxKind::Plain, "Error when loading module..\r\r" + path}}));
     EXPECT_EQ(patchRows(), rows);
     EXPECT_EQ(form.index.lvdata.size(), books);
     EXPECT_EQ(form.buttons.states(), buttons);
@@ -130,7 +131,7 @@ TEST_F(ScanTest, AModuleThatCannotBeOpenedGetsTheErrorBoxAndNoRow) {
   toolkit.boxes.clear();
   scanAt(ModuleTree::firstChild(form.PluginsNode));
   EXPECT_EQ(toolkit.texts(test::BoxKind::Plain),
-            (std::vector<std::string>{"Error when loading module.."}));
+            (std::vector<std::string>{"Error when loading module..\r\r" + good}));
   EXPECT_EQ(patchRows(), rows);
   EXPECT_EQ(files.opens[good], 2);
 }

@@ -224,7 +224,9 @@ TEST_F(FileFaults, ReadErrorAtEachReadOfTheRun) {
     patch();
     files.failAtStep.reset();
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    shown.insert(toolkit.boxes[0].text.substr(0, toolkit.boxes[0].text.find(':')));
+    // The module error names the module on its next line, the others after a colon.
+    const std::string& text = toolkit.boxes[0].text;
+    shown.insert(text.substr(0, text.find_first_of(":\r")));
     expectUnchanged(module, backup() ? kModuleAndBackup : kModuleOnly);
     if (backup()) {
       EXPECT_EQ(backup(), module);
@@ -308,7 +310,8 @@ TEST_F(FileFaults, ModuleRemovedBetweenScanAndPatch) {
   scanned();
   fs::remove(modulePath);
   patch();
-  EXPECT_EQ(toolkit.boxes, (std::vector<Box>{{BoxKind::Plain, "Error when loading module.."}}));
+  EXPECT_EQ(toolkit.boxes,
+            (std::vector<Box>{{BoxKind::Plain, "Error when loading module..\r\r" + modulePath}}));
   EXPECT_TRUE(names().empty());
 }
 

@@ -61,7 +61,7 @@ TEST(HugeModule, ScanShowsTheModuleErrorAndPatchesNothing) {
   form.click(TBItem1);
   form.click(TBItem4);
   EXPECT_EQ(toolkit.texts(test::BoxKind::Plain),
-            std::vector<std::string>{"Error when loading module.."});
+            std::vector<std::string>{"Error when loading module..\r\r" + path});
   EXPECT_EQ(form.lvpatch.rowCount(), 0u);
   EXPECT_EQ(counting.bytesRead, readAtStart);
   EXPECT_EQ(counting.bytesMapped, mappedAtStart);
