@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
+#include "ui/path_delegate.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
 #include "ui/toolbar_fit.h"
@@ -25,6 +27,7 @@ constexpr int kTreeTop = 29;
 constexpr int kListTop = 247;
 constexpr int kStatusTop = 464;
 constexpr int kStatusHeight = 19;
+constexpr int kPathColumnWidth = 442;
 
 // The form's "MS Sans Serif" 8 point, 11 pixels high, or the nearest face the system has.
 QFont formFont() {
@@ -160,7 +163,22 @@ void MainWindow::createLists() {
       [this](std::string_view bytes) { return fromModuleBytes(bytes, form_.GameCodePage); }, this);
   patchModel_ = new ReportListModel(form_.lvpatch, &fromSystemBytes, this);
   lvdisplay_ = createList("lvdisplay", displayModel_, {177, 176, 176});
-  lvpatch_ = createList("lvpatch", patchModel_, {442, 87});
+  lvpatch_ = createList("lvpatch", patchModel_, {kPathColumnWidth, 87});
+  lvpatch_->setItemDelegateForColumn(0, new PathDelegate(lvpatch_));
+  lvpatch_->setTextElideMode(Qt::ElideMiddle);
+  lvpatch_->viewport()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lvpatch_->viewport() && event->type() == QEvent::Resize) fitPatchColumns();
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::fitPatchColumns() {
+  // "Needs Patched" stays in sight: where a scroll bar narrows the list, the path gives way.
+  QHeaderView* header = lvpatch_->header();
+  const int room = lvpatch_->viewport()->width() - header->sectionSize(1);
+  header->resizeSection(0, std::clamp(room, 0, kPathColumnWidth));
 }
 
 void MainWindow::createStatusBar() {

@@ -48,6 +48,7 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createToolBar();
@@ -56,6 +57,7 @@ class MainWindow : public QWidget {
   void createStatusBar();
   QTreeView* createList(const char* name, ReportListModel* model, const std::vector<int>& widths);
   void click(Button which);
+  void fitPatchColumns();
 
   TForm1& form_;
   QtToolkit& toolkit_;

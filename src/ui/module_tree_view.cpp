@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <utility>
 
+#include "ui/path_delegate.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
 
@@ -43,6 +44,8 @@ ModuleTreeView::ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* p
   // Reached by the mouse only, not by Tab.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  setItemDelegate(new PathDelegate(this));
+  setTextElideMode(Qt::ElideMiddle);
 
   QAction* removeSelected = popup_->addAction(QStringLiteral("Remove Selected"));
   removeSelected->setObjectName(QStringLiteral("Removefromlist1"));

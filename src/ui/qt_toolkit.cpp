@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ui/qt_text.h"
@@ -40,13 +42,26 @@ QString title(std::string_view text) {
 
 int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, std::string_view text,
            QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, caption, messageText(text), buttons, parent);
+  // Over a window not shown yet (a box of start-up) a box would stand at the window's
+  // unplaced corner: it stands in the middle of the screen instead.
+  const bool overWindow = parent && parent->isVisible();
+  QMessageBox box(icon, caption, messageText(text), buttons, overWindow ? parent : nullptr);
   // A file name such as "<b>.esp" is text, never markup.
   box.setTextFormat(Qt::PlainText);
   if (buttons & QMessageBox::No) {
     // Escape and the close box answer No: a backup is never replaced without a Yes.
     box.setEscapeButton(QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
+  }
+  if (!overWindow) {
+    // The box takes its final size only when shown, after Qt has placed it.
+    QTimer::singleShot(0, &box, [&box] {
+      if (const QScreen* screen = box.screen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+      }
+    });
   }
   return box.exec();
 }

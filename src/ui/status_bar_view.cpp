@@ -39,6 +39,11 @@ StatusBarView::StatusBarView(const StatusBar& model, QWidget* parent)
   progress_->setObjectName(QStringLiteral("ProgressPanel"));
   progress_->setTextVisible(false);
   progress_->setFocusPolicy(Qt::NoFocus);
+  // A panel of the status bar in the button-face colour, as the text panel beside it; the
+  // style would draw the empty part of the bar in the colour of a text field.
+  QPalette face = progress_->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  progress_->setPalette(face);
   text_->setObjectName(QStringLiteral("TextPanel"));
   refresh();
 }

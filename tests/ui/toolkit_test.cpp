@@ -16,8 +16,11 @@
 #include <QtTest>
 #include <functional>
 
+#include <QScreen>
+
 #include "support/qt_test_main.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture.h"
 #include "ui/qt_text.h"
 #include "ui/qt_toolkit.h"
 
@@ -138,6 +141,28 @@ class ToolkitTest : public QObject {
     QCOMPARE(toolkit.confirm("Are you sure you want to overwrite the previous backup? "),
              qs::Answer::No);
     QVERIFY(answered);
+  }
+
+  // The data error of start-up comes before the window is shown: it stands in the middle
+  // of the screen, not at the corner where the window is not yet.
+  void startUpBoxStandsInTheMiddleOfTheScreen() {
+    const qs::test::TempDir empty;
+    qs::test::RealWindowFixture f(empty.file("QSScripts.dat"));
+    QString text;
+    QPoint centre;
+    bool answered = false;
+    whenShown<QMessageBox>(
+        [&](QMessageBox* box) {
+          text = box->text();
+          centre = box->frameGeometry().center();
+        },
+        &answered);
+    f.window.start();
+    QVERIFY(answered);
+    QCOMPARE(text, QStringLiteral("Error when loading data.."));
+    const QPoint screen = f.window.screen()->availableGeometry().center();
+    QVERIFY2(qAbs(centre.x() - screen.x()) <= 1 && qAbs(centre.y() - screen.y()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
   }
 
   void openFileDialogFiltersAsWindowsAndReturnsFullPaths() {

@@ -2,8 +2,12 @@
 // progress and text panels, the tree kept in step with its model, and the two places that
 // catch a failure escaping a handler.
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 #include <stdexcept>
 
@@ -11,6 +15,7 @@
 #include "support/window_fixture.h"
 #include "ui/application.h"
 #include "ui/event_boundary.h"
+#include "ui/path_delegate.h"
 #include "ui/qt_text.h"
 #include "ui/report_list_model.h"
 #include "ui/status_bar_view.h"
@@ -33,6 +38,19 @@ QStringList itemTexts(QTreeWidget* tree) {
   for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
   return texts;
 }
+
+// The tooltip that a hover over `at` in `view` gives, empty when none.
+QString tooltipAt(QAbstractItemView* view, QPoint at) {
+  QToolTip::hideText();
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("<stuck>");
+  QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(view->viewport(), &hover);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+const QString kLongFolder = QStringLiteral(
+    "/home/player/.local/share/wineprefixes/morrowind/drive_c/Program Files (x86)/"
+    "Bethesda Softworks/Morrowind/Data Files");
 
 }  // namespace
 
@@ -146,6 +164,106 @@ class ViewsTest : public QObject {
             view.textPanel()->contentsRect().width());
     // The panel ends at the window's edge, so the ellipsis is in sight.
     QVERIFY(view.textPanel()->geometry().right() <= view.width() - 1);
+  }
+
+  void elidedPathKeepsTheFileName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shownEnd");  // empty: shown whole
+    QTest::newRow("fits") << "/m/a.esp" << 200 << "";
+    QTest::newRow("long folders") << kLongFolder + "/Balmora Library.esp" << 250
+                                  << "/Balmora Library.esp";
+    QTest::newRow("Windows separators")
+        << "C:\\Program Files (x86)\\Bethesda Softworks\\Morrowind\\Data Files\\x.esp" << 120
+        << "\\x.esp";
+    QTest::newRow("name alone too long")
+        << "/m/" + QString(60, QLatin1Char('n')) + ".esp" << 100 << "nn.esp";
+    QTest::newRow("no separator") << QString(60, QLatin1Char('n')) + ".esp" << 100 << "nn.esp";
+  }
+  void elidedPathKeepsTheFileName() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, shownEnd);
+    const QFontMetrics metrics(QApplication::font());
+    const QString shown = qs::ui::elidePath(path, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    if (shownEnd.isEmpty()) {
+      QCOMPARE(shown, path);
+      return;
+    }
+    QVERIFY2(shown.endsWith(shownEnd), qPrintable(shown));
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+  }
+
+  // The tree and the patch list show a long path's file name, the whole path as tooltip,
+  // and keep the whole path as the item's text; "Needs Patched" stays in sight.
+  void longPathsShowTheirFileName() {
+    WindowFixture f;
+    qs::TForm1& form = f.form;
+    form.buildFixedNodes();
+    const std::string longPath =
+        (kLongFolder + QStringLiteral("/Balmora Library.esp")).toStdString();
+    qs::TreeNode* node = form.TreeView1.add(form.PluginsNode, longPath);
+    form.TreeView1.add(form.PluginsNode, "/m/a.esp");
+    form.TreeView1.expand(form.PluginsNode);
+    form.lvpatch.addRow({longPath, "Yes"});
+    for (int i = 0; i < 40; ++i) {
+      form.lvpatch.addRow({form.lvpatch.own("/m/" + std::to_string(i) + ".esp"), "No"});
+    }
+    form.lvpatch.setVisible(true);
+    form.lvdisplay.setVisible(false);
+    f.window.refresh();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    qs::ui::ModuleTreeView* tree = f.window.tree();
+    const QString whole = QString::fromStdString(longPath);
+    QTreeWidgetItem* item = tree->itemOf(node);
+    QCOMPARE(item->text(0), whole);
+    QCOMPARE(tooltipAt(tree, tree->visualItemRect(item).center()), whole);
+    QCOMPARE(tooltipAt(tree, tree->visualItemRect(tree->itemOf(form.TreeView1.nodeAt(3))).center()),
+             QString());
+    auto* delegate = dynamic_cast<qs::ui::PathDelegate*>(tree->itemDelegate());
+    QVERIFY(delegate);
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.widget = tree;
+    option.rect = tree->visualItemRect(item);
+    option.decorationSize = tree->iconSize();
+    const QString shown = delegate->shownText(option, tree->indexFromItem(item));
+    QVERIFY2(shown.endsWith(QStringLiteral("/Balmora Library.esp")) && shown != whole,
+             qPrintable(shown));
+
+    QTreeView* list = f.window.patchList();
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    // As wide as some styles draw it, so that the two columns no longer fit beside it.
+    list->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 40px; }"));
+    QTRY_VERIFY(list->viewport()->width() < 442 + 87);
+    const QModelIndex first = list->model()->index(0, 0);
+    QCOMPARE(first.data().toString(), whole);
+    QCOMPARE(tooltipAt(list, list->visualRect(first).center()), whole);
+    QCOMPARE(tooltipAt(list, list->visualRect(list->model()->index(1, 0)).center()), QString());
+    QHeaderView* header = list->header();
+    QVERIFY(header->sectionViewportPosition(1) + header->sectionSize(1) <=
+            list->viewport()->width());
+    QCOMPARE(header->sectionSize(1), 87);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QToolTip::hideText();
+  }
+
+  // The progress panel is a panel of the status bar, not a white text field.
+  void progressPanelIsDrawnInTheButtonFace() {
+    qs::StatusBar model;
+    qs::ui::StatusBarView view(model);
+    view.resize(546, 19);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QProgressBar* bar = view.progressPanel();
+    const QImage picture = bar->grab().toImage();
+    QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2),
+             bar->palette().color(QPalette::Button));
+    QVERIFY(bar->palette().color(QPalette::Button) != QColor(Qt::white));
   }
 
   void treeFollowsItsModelAndKeepsItemsOfNodesThatStay() {
