@@ -2,7 +2,9 @@
 // tree holding the modules that need patching and the patch list shown; with --russian, a
 // Russian edition's plugins taken from its Morrowind.ini in code page 1251, caught during
 // the scan of the last one, its books in the lower pane.
-// Usage: make_screenshot [--russian] OUT.png
+// Usage: make_screenshot [--russian] [--in FOLDER] [--stay] OUT.png
+// --in makes the samples in FOLDER (which must not exist yet) instead of a folder of a fixed
+// name; --stay keeps the window open afterwards, for a picture of the whole screen.
 
 #include <QApplication>
 #include <QToolButton>
@@ -38,9 +40,24 @@ Book book(std::string id, std::string model, std::string name, bool scripted) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool russian = argc == 3 && std::string_view(argv[1]) == "--russian";
-  if (argc != 2 && !russian) {
-    std::fprintf(stderr, "usage: make_screenshot [--russian] OUT.png\n");
+  bool russian = false;
+  bool stay = false;
+  std::filesystem::path folder;
+  bool usage = argc < 2;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--russian") {
+      russian = true;
+    } else if (arg == "--stay") {
+      stay = true;
+    } else if (arg == "--in" && i + 2 < argc) {
+      folder = argv[++i];
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: make_screenshot [--russian] [--in FOLDER] [--stay] OUT.png\n");
     return 2;
   }
   const char* outPath = argv[argc - 1];
@@ -49,9 +66,10 @@ int main(int argc, char** argv) {
   qs::test::WindowFixture f;
   // The tree shows full paths; a folder of a fixed name keeps the picture the same from
   // run to run.
-  const std::filesystem::path dir = f.folder.path().parent_path() / "QS Patcher sample";
+  const std::filesystem::path dir =
+      folder.empty() ? f.folder.path().parent_path() / "QS Patcher sample" : folder;
   std::error_code error;
-  if (!std::filesystem::create_directory(dir, error)) {
+  if (std::filesystem::exists(dir, error) || !std::filesystem::create_directories(dir, error)) {
     std::fprintf(stderr, "make_screenshot: %s exists already or cannot be made\n",
                  dir.string().c_str());
     return 1;
@@ -142,5 +160,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("make_screenshot: wrote %s\n", outPath);
-  return 0;
+  std::fflush(stdout);
+  return stay ? QApplication::exec() : 0;
 }
