@@ -1,5 +1,6 @@
 #include "cli/module_args.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "control/active_plugins.h"
@@ -9,7 +10,6 @@
 #include "module/reference_file.h"
 #include "platform/ascii.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/registry.h"
 
 namespace qs::cli {
@@ -160,7 +160,7 @@ std::vector<std::string> modulesInFolder(const std::string& folder, const Servic
   std::vector<std::string> paths;
   for (const std::string& name : services.folders.find(folder, "*.es?")) {
     if (!isModuleName(name)) continue;
-    std::string path = joinPath(folder, name);
+    std::string path = (std::filesystem::path(folder) / name).string();
     if (!services.folders.isFolder(path)) paths.push_back(std::move(path));
   }
   return paths;
