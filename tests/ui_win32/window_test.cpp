@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -329,16 +331,36 @@ TEST_F(Window, StaysLiveDuringAScan) {
   window->chooseFiles(folder.path().string(), {"one.esp"});
   ASSERT_TRUE(window->waitIdle());
   window->click(qs::TBItem4);
-  // While it scans, the window answers, with every button disabled and the module named.
+  // While it scans, the window answers, with every button disabled and the module named;
+  // and how long each answer takes, until the result box.
   std::string text;
   std::vector<bool> states;
-  for (int i = 0; i < 1000 && text.empty(); ++i) {
-    text = window->statusText();
-    if (text.empty()) Sleep(2);
+  double slowest = 0;
+  int answers = 0;
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  while (window->idle()) {
+    LARGE_INTEGER before{};
+    LARGE_INTEGER after{};
+    QueryPerformanceCounter(&before);
+    const std::string now = window->statusText();
+    QueryPerformanceCounter(&after);
+    if (now.empty()) continue;  // not started yet, or over
+    ++answers;
+    slowest = std::max(slowest, 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+                                    static_cast<double>(frequency.QuadPart));
+    if (text.empty()) {
+      text = now;
+      states = window->buttonStates();
+    }
   }
-  states = window->buttonStates();
+  std::printf("scan of a %zu-byte module: %d answers during it, the slowest in %.1f ms\n",
+              bigModule(300000).size(), answers, slowest);
   EXPECT_EQ(text, "Scanning one.esp");
   EXPECT_EQ(states, std::vector<bool>(5, false));
+  // A frozen window would not answer at all. The figure is printed: reading the module in
+  // one piece (it is not mapped on Windows) still holds the pump for a second or more.
+  EXPECT_LT(slowest, 5000.0);
   const std::string says = answer(*window, "Information", IDOK);
   EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
   ASSERT_TRUE(window->waitIdle());
