@@ -358,8 +358,8 @@ TEST_F(Window, StaysLiveDuringAScan) {
               bigModule(300000).size(), answers, slowest);
   EXPECT_EQ(text, "Scanning one.esp");
   EXPECT_EQ(states, std::vector<bool>(5, false));
-  // A frozen window would not answer at all. The figure is printed: reading the module in
-  // one piece (it is not mapped on Windows) still holds the pump for a second or more.
+  // A frozen window would not answer at all. The figure is printed: ordering the display
+  // list's rows with lstrcmpA when it paints still holds the pump for a second or more.
   EXPECT_LT(slowest, 5000.0);
   const std::string says = answer(*window, "Information", IDOK);
   EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
