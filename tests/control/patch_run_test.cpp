@@ -176,6 +176,23 @@ TEST_F(PatchRun, ModuleSavedDuringTheRewriteIsLeftAsSaved) {
   EXPECT_EQ(disk.paths(), (std::vector<std::string>{kRef, "/d/a.esp", "/d/a.esp.bak"}));
 }
 
+TEST_F(PatchRun, ModuleAnotherRunHoldsIsLeftWithTheReasonAndTheRunGoesOn) {
+  disk.put("/d/a.esp", kNeedy, kTime);
+  disk.put("/d/b.esp", kNeedy, kTime);
+  start();
+  list("/d/a.esp");
+  list("/d/b.esp");
+  const std::unique_ptr<InputFile> otherRun = disk.openHeld("/d/a.esp");
+  patch();
+  EXPECT_EQ(toolkit.boxes, (std::vector<Box>{{BoxKind::Plain,
+                                              "a.esp was left unchanged: another program is "
+                                              "patching it."},
+                                             {BoxKind::Information, thanks(1)}}));
+  EXPECT_EQ(bytes("/d/a.esp"), kNeedy);
+  EXPECT_EQ(bytes("/d/b.esp"), patchedNeedy());
+  EXPECT_EQ(disk.paths(), (std::vector<std::string>{kRef, "/d/a.esp", "/d/b.esp", "/d/b.esp.bak"}));
+}
+
 TEST_F(PatchRun, ModuleThatDoesNotOpenIsNeverRebuiltFromTheTablesBeforeIt) {
   disk.put("/d/a.esp", kNeedy);
   const std::string other = headerRecord("other") + bookRecord(Book());
