@@ -13,6 +13,7 @@
 
 #include "module/sorted_order.h"
 #include "module/text_arena.h"
+#include "platform/large_blocks.h"
 
 namespace qs {
 
@@ -69,9 +70,10 @@ class ReportList {
   std::vector<std::string> captions_;
   bool sorted_;
   bool visible_ = true;
-  std::vector<std::string_view> cells_;
-  std::vector<uint32_t> rowStart_;  // per arrival: first cell in cells_
-  SortedOrder order_;               // in a sorted list
+  std::vector<std::string_view, LargeBlockAllocator<std::string_view>> cells_;
+  std::vector<uint32_t, LargeBlockAllocator<uint32_t>>
+      rowStart_;       // per arrival: first cell in cells_
+  SortedOrder order_;  // in a sorted list
   TextArena texts_;
   uint64_t revision_ = 0;
 };

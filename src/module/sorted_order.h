@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_blocks.h"
+
 namespace qs {
 
 // The leading primary weights of a key (platform/ansi_order.h), by which most rows are
@@ -42,8 +44,8 @@ class SortedOrder {
   void settle(const RowKeys& keys) const;
   bool comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const;
 
-  std::vector<SortLead> leads_;  // per arrival
-  mutable std::vector<uint32_t> order_;
+  std::vector<SortLead, LargeBlockAllocator<SortLead>> leads_;  // per arrival
+  mutable std::vector<uint32_t, LargeBlockAllocator<uint32_t>> order_;
   mutable size_t settled_ = 0;  // rows of order_ already in place
 };
 
