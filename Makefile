@@ -8,7 +8,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows screenshot-windows \
-        dist clean
+        dist bench-windows clean
 
 all: build
 
@@ -75,6 +75,10 @@ test-windows: windows
 # docs/screenshot-windows.png: QSPatcher.exe under Wine on Xvfb after a scan of the samples.
 screenshot-windows: windows
 	scripts/screenshot_windows.sh build/windows docs/screenshot-windows.png
+
+# The index benchmark of the Windows build under Wine: "bench index-windows ratio R".
+bench-windows: windows
+	scripts/bench_windows.sh build/windows
 
 # dist/: the Windows zip and the Linux .deb and .tar.gz a player downloads, then their checks.
 dist:
