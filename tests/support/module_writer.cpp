@@ -63,4 +63,24 @@ std::string referenceFile(const std::vector<RefEntry>& entries) {
   return bytes;
 }
 
+std::string pluginOf(const std::vector<Book>& books) {
+  std::string bytes = headerRecord();
+  for (const Book& book : books) bytes += bookRecord(book);
+  return bytes + record("MISC", subrecord("NAME", z("misc_item")));
+}
+
+Book tableBook(std::string id, bool scripted) {
+  Book b;
+  b.id = std::move(id);
+  b.model = "m\\Text_Octavo_01.nif";
+  if (scripted) b.script = "already_scripted";
+  return b;
+}
+
+std::string unscriptedBooks(int count) {
+  std::vector<Book> books;
+  for (int i = 0; i < count; ++i) books.push_back(tableBook("bk_" + std::to_string(i), false));
+  return pluginOf(books);
+}
+
 }  // namespace qs::test

@@ -38,6 +38,12 @@ struct Book {
 // A BOOK record with NAME, MODL, FNAM, BKDT, [SCRI], TEXT, zero-terminated strings.
 std::string bookRecord(const Book& book);
 
+// The window tests' modules: a plugin of `books` and one MISC record; a book of a model the
+// shipped table has, with or without a script of its own; `count` books without one.
+std::string pluginOf(const std::vector<Book>& books);
+Book tableBook(std::string id, bool scripted);
+std::string unscriptedBooks(int count);
+
 // A reference file: 40-byte leading block, then MODL/SCRI/NAME per entry.
 struct RefEntry {
   std::string model;

@@ -18,32 +18,13 @@
 #include "support/window_fixture.h"
 
 using qs::test::Book;
+using qs::test::pluginOf;
 using qs::test::ShownBox;
+using qs::test::tableBook;
+using qs::test::unscriptedBooks;
 using qs::test::WindowFixture;
 
 namespace {
-
-std::string module(const std::vector<Book>& books) {
-  std::string bytes = qs::test::headerRecord();
-  for (const Book& book : books) bytes += qs::test::bookRecord(book);
-  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_item")));
-  return bytes;
-}
-
-Book book(std::string id, bool scripted) {
-  Book b;
-  b.id = std::move(id);
-  b.model = "m\\Text_Octavo_01.nif";  // one of the shipped table's models
-  if (scripted) b.script = "already_scripted";
-  return b;
-}
-
-// A module of `count` books, none with a script: enough records for many pumps.
-std::string bigModule(int count) {
-  std::vector<Book> books;
-  for (int i = 0; i < count; ++i) books.push_back(book("bk_" + std::to_string(i), false));
-  return module(books);
-}
 
 void clickButton(qs::ui::MainWindow& window, qs::Button which) {
   QTest::mouseClick(window.button(which), Qt::LeftButton);
@@ -137,8 +118,8 @@ class WindowRunTest : public QObject {
 
   void scanThenPatchEndToEnd() {
     WindowFixture f;
-    const std::string needs = module({book("bk_a", false), book("bk_b", true)});
-    const std::string fine = module({book("bk_c", true)});
+    const std::string needs = pluginOf({tableBook("bk_a", false), tableBook("bk_b", true)});
+    const std::string fine = pluginOf({tableBook("bk_c", true)});
     const std::string a = f.folder.write("a.esp", needs);
     const std::string b = f.folder.write("b.esp", fine);
     const std::string s = f.folder.write("s.ess", needs);
@@ -208,11 +189,11 @@ class WindowRunTest : public QObject {
     // "Книги.esp" in the ini's code page and as the file system names it; "Проповеди".
     const std::string iniName = "\xCA\xED\xE8\xE3\xE8.esp";
     const std::string hostName = "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8.esp";
-    Book sermons = book("bk_sermons", false);
+    Book sermons = tableBook("bk_sermons", false);
     sermons.name = "\xCF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8";
     f.folder.write("Morrowind.ini", "[Game Files]\r\nGameFile0=" + iniName + "\r\n");
     std::filesystem::create_directories(f.folder.path() / "Data Files");
-    const std::string plugin = f.folder.write("Data Files/" + hostName, module({sermons}));
+    const std::string plugin = f.folder.write("Data Files/" + hostName, pluginOf({sermons}));
     f.registry.value = f.folder.path().string();
     f.registry.acp = "1251";
     f.window.start();
@@ -243,7 +224,8 @@ class WindowRunTest : public QObject {
     QVERIFY(f.toolkit.shown.empty());
 
     std::filesystem::create_directories(f.folder.path() / "data");
-    const std::string plugin = f.folder.write("data/Books.esp", module({book("bk_a", false)}));
+    const std::string plugin =
+        f.folder.write("data/Books.esp", pluginOf({tableBook("bk_a", false)}));
     std::filesystem::create_directories(f.folder.path() / "home/.config/openmw");
     f.folder.write(
         "home/.config/openmw/openmw.cfg",
@@ -258,8 +240,8 @@ class WindowRunTest : public QObject {
 
   void rightPressSelectsTheRowThenRemoveSelectedRemovesIt() {
     WindowFixture f;
-    const std::string a = f.folder.write("a.esp", module({book("bk_a", false)}));
-    const std::string b = f.folder.write("b.esp", module({book("bk_b", false)}));
+    const std::string a = f.folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+    const std::string b = f.folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
     f.window.start();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.toolkit.openAnswers.push_back(std::vector<std::string>{a, b});
@@ -297,7 +279,7 @@ class WindowRunTest : public QObject {
 
   void windowStaysLiveDuringAScanAndIgnoresThePopup() {
     WindowFixture f;
-    const std::string big = f.folder.write("big.esp", bigModule(2000));
+    const std::string big = f.folder.write("big.esp", unscriptedBooks(2000));
     f.window.start();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.toolkit.openAnswers.push_back(std::vector<std::string>{big});
@@ -333,8 +315,8 @@ class WindowRunTest : public QObject {
 
   void closingDuringAScanWaitsForTheModuleInHand() {
     WindowFixture f;
-    const std::string one = f.folder.write("one.esp", bigModule(500));
-    const std::string two = f.folder.write("two.esp", bigModule(10));
+    const std::string one = f.folder.write("one.esp", unscriptedBooks(500));
+    const std::string two = f.folder.write("two.esp", unscriptedBooks(10));
     f.window.start();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.toolkit.openAnswers.push_back(std::vector<std::string>{one, two});
@@ -358,7 +340,7 @@ class WindowRunTest : public QObject {
 
   void realBoxAndRealFileDialogAnsweredThroughTheirWidgets() {
     qs::test::RealWindowFixture f;
-    const std::string a = f.folder.write("a.esp", module({book("bk_a", false)}));
+    const std::string a = f.folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
     f.folder.write("notes.txt", "not a module");
     f.window.start();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));

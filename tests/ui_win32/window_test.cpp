@@ -20,7 +20,10 @@
 namespace {
 
 using qs::test::Book;
+using qs::test::pluginOf;
+using qs::test::tableBook;
 using qs::test::TempDir;
+using qs::test::unscriptedBooks;
 using qs::test::win::Box;
 using qs::test::win::WindowDriver;
 namespace ids = qs::win;
@@ -35,27 +38,6 @@ std::string programFolder() {
 
 std::string program() {
   return programFolder() + "\\QSPatcher.exe";
-}
-
-std::string module(const std::vector<Book>& books) {
-  std::string bytes = qs::test::headerRecord();
-  for (const Book& book : books) bytes += qs::test::bookRecord(book);
-  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_item")));
-  return bytes;
-}
-
-Book book(std::string id, bool scripted) {
-  Book b;
-  b.id = std::move(id);
-  b.model = "m\\Text_Octavo_01.nif";  // one of the shipped table's models
-  if (scripted) b.script = "already_scripted";
-  return b;
-}
-
-std::string bigModule(int count) {
-  std::vector<Book> books;
-  for (int i = 0; i < count; ++i) books.push_back(book("bk_" + std::to_string(i), false));
-  return module(books);
 }
 
 // The dots per inch the window under test starts with.
@@ -203,8 +185,8 @@ TEST_P(WindowAtDpi, StartsAsTheFormLaysItOut) {
 }
 
 TEST_F(Window, OpenScanAndPatchEndToEnd) {
-  const std::string needs = module({book("bk_a", false), book("bk_b", true)});
-  const std::string fine = module({book("bk_c", true)});
+  const std::string needs = pluginOf({tableBook("bk_a", false), tableBook("bk_b", true)});
+  const std::string fine = pluginOf({tableBook("bk_c", true)});
   const std::string a = folder.write("a.esp", needs);
   const std::string b = folder.write("b.esp", fine);
   const std::string s = folder.write("s.ess", needs);
@@ -264,8 +246,8 @@ TEST_F(Window, OpenScanAndPatchEndToEnd) {
 }
 
 TEST_F(Window, OpenFolderTakesItsModules) {
-  const std::string a = folder.write("a.esp", module({book("bk_a", false)}));
-  const std::string s = folder.write("s.ess", module({book("bk_s", false)}));
+  const std::string a = folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+  const std::string s = folder.write("s.ess", pluginOf({tableBook("bk_s", false)}));
   folder.write("notes.txt", "not a module");
   auto window = start();
   window->click(qs::TBItem2);
@@ -281,7 +263,7 @@ TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
   const std::filesystem::path game = folder.path() / "Morrowind";
   std::filesystem::create_directories(game / "Data Files");
   const std::string plugin =
-      folder.write("Morrowind/Data Files/Mine.esp", module({book("bk_m", false)}));
+      folder.write("Morrowind/Data Files/Mine.esp", pluginOf({tableBook("bk_m", false)}));
   folder.write("Morrowind/Morrowind.ini",
                "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=Mine.esp\r\n");
   HKEY key = nullptr;
@@ -304,9 +286,9 @@ TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
 }
 
 TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
-  const std::string a = folder.write("a.esp", module({book("bk_a", false)}));
-  const std::string b = folder.write("b.esp", module({book("bk_b", false)}));
-  const std::string s = folder.write("s.ess", module({book("bk_s", false)}));
+  const std::string a = folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+  const std::string b = folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
+  const std::string s = folder.write("s.ess", pluginOf({tableBook("bk_s", false)}));
   auto window = start();
   window->click(qs::TBItem1);
   window->chooseFiles(folder.path().string(), {"a.esp", "b.esp", "s.ess"});
@@ -325,7 +307,7 @@ TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
 }
 
 TEST_F(Window, StaysLiveDuringAScan) {
-  folder.write("one.esp", bigModule(300000));
+  folder.write("one.esp", unscriptedBooks(300000));
   auto window = start();
   window->click(qs::TBItem1);
   window->chooseFiles(folder.path().string(), {"one.esp"});
@@ -355,7 +337,7 @@ TEST_F(Window, StaysLiveDuringAScan) {
     }
   }
   std::printf("scan of a %zu-byte module: %d answers during it, the slowest in %.1f ms\n",
-              bigModule(300000).size(), answers, slowest);
+              unscriptedBooks(300000).size(), answers, slowest);
   EXPECT_EQ(text, "Scanning one.esp");
   EXPECT_EQ(states, std::vector<bool>(5, false));
   // A frozen window would not answer at all. The figure is printed: ordering the display
@@ -371,8 +353,8 @@ TEST_F(Window, StaysLiveDuringAScan) {
 }
 
 TEST_F(Window, CloseDuringAScanWaitsForTheRunToEnd) {
-  folder.write("one.esp", bigModule(20000));
-  folder.write("two.esp", bigModule(10));
+  folder.write("one.esp", unscriptedBooks(20000));
+  folder.write("two.esp", unscriptedBooks(10));
   auto window = start();
   window->click(qs::TBItem1);
   window->chooseFiles(folder.path().string(), {"one.esp", "two.esp"});
