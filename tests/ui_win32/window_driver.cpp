@@ -495,6 +495,10 @@ bool WindowDriver::waitIdle(int ms) {
       ms);
 }
 
+bool WindowDriver::waitForTreeSize(std::size_t count, int ms) {
+  return waitUntil([&] { return treeTexts().size() == count; }, ms);
+}
+
 bool WindowDriver::close(int ms) {
   PostMessageA(form_, WM_CLOSE, 0, 0);
   return exited(ms);

@@ -76,6 +76,9 @@ class WindowDriver {
   bool idle();
   // Waits until the window answers and no box is open; false after `ms`.
   bool waitIdle(int ms = 30000);
+  // Until the tree holds `count` nodes: a click is posted, and a probe sent after it may be
+  // answered before the window has taken the click from its queue.
+  bool waitForTreeSize(std::size_t count, int ms = 30000);
   // Asks the window to close; true when the process ended within `ms`.
   bool close(int ms = 20000);
   bool exited(int ms);
