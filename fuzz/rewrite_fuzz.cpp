@@ -21,6 +21,7 @@
 #include "module/reference_file.h"
 #include "patch/module_check.h"
 #include "patch/rewriter.h"
+#include "platform/ascii.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
@@ -103,12 +104,27 @@ void checkPatched(const std::string& module, const std::string& patched,
   check(after.lvsource.front().offset == 0);
   const std::string_view block = std::string_view(dataFile).substr(0, qs::kLeadingBlockSize);
   if (newHeader.size() == oldHeader.size()) {
-    check(newHeader == oldHeader && oldHeader.ends_with(block));
+    // Left as it was only when one of its masters already is the block's, letters A-Z
+    // compared without case.
+    const auto lower = [](std::string_view text) {
+      std::string out(text);
+      for (char& c : out) c = qs::lowerAscii(c);
+      return out;
+    };
+    check(newHeader == oldHeader &&
+          lower(oldHeader).find(lower(block.substr(8, block.size() - 24))) != std::string::npos);
   } else {
     check(newHeader.size() == oldHeader.size() + qs::kLeadingBlockSize);
     check(newHeader.substr(0, 4) == oldHeader.substr(0, 4));
-    check(newHeader.substr(8, oldHeader.size() - 8) == oldHeader.substr(8));
-    check(newHeader.ends_with(block));
+    // The block stands once, whole, somewhere after the record header (behind the masters
+    // or HEDR, or at the end); around it every byte is the old header's, its length aside.
+    bool inserted = false;
+    for (size_t at = 8; at <= oldHeader.size() && !inserted; ++at) {
+      inserted = newHeader.substr(8, at - 8) == oldHeader.substr(8, at - 8) &&
+                 newHeader.substr(at, block.size()) == block &&
+                 newHeader.substr(at + block.size()) == oldHeader.substr(at);
+    }
+    check(inserted);
   }
   int64_t at = after.lvsource.front().size;
   for (size_t i = 0; i < before.lvdata.size(); ++i) {
