@@ -131,9 +131,9 @@ void checkPatched(const std::string& module, const std::string& patched,
     check(after.lvdata[i].offset == at);
     const qs::BookRow& was = before.lvdata[i];
     const qs::BookRow& is = after.lvdata[i];
-    checkBook(recordBytes(module, was.offset, was.totalSize + 16),
-              recordBytes(patched, is.offset, is.totalSize + 16), dataFile);
-    at += is.totalSize + 16;
+    checkBook(recordBytes(module, was.offset, before.totalSize(was) + 16),
+              recordBytes(patched, is.offset, after.totalSize(is) + 16), dataFile);
+    at += after.totalSize(is) + 16;
   }
   for (size_t i = 1; i < before.lvsource.size(); ++i) {
     const qs::SourceRow& was = before.lvsource[i];

@@ -108,10 +108,12 @@ void printBookTable(std::ostream& out, const ModuleIndex& index) {
     Row row(writer);
     if (book.filled >= 3) row.text("BOOK").number(book.offset).text("16");
     for (int f = 0; f < kBookFieldCount && book.filled >= 3 * (f + 2); ++f) {
-      subrecordCells(row, book.fields[f]);
+      subrecordCells(row, index.field(book, static_cast<size_t>(f)));
     }
     if (book.filled >= 30)
-      row.number(book.totalSizeOffset).number(book.totalSize).number(book.matchSize);
+      row.number(book.totalSizeOffset())
+          .number(index.totalSize(book))
+          .number(index.matchSize(book));
     if (book.filled >= 31) row.number(book.bkScroll);
   }
   writer.endLine();

@@ -51,10 +51,10 @@ std::string_view whyNot(BookOutcome outcome) {
 }
 
 void bookLine(std::string& lines, std::string_view status, const std::string& path,
-              const BookRow& book, std::string_view last) {
+              const ModuleIndex& index, const BookRow& book, std::string_view last) {
   lines.append(status).append("\t").append(printablePath(path)).append("\t");
-  lines.append(bookText(book.field(kNAME).data)).append("\t");
-  lines.append(bookText(book.field(kMODL).data)).append("\t");
+  lines.append(bookText(index.field(book, kNAME).data)).append("\t");
+  lines.append(bookText(index.field(book, kMODL).data)).append("\t");
   lines.append(last).append("\n");
 }
 
@@ -75,16 +75,16 @@ std::string bookLines(const std::string& path, const ModuleIndex& index, const R
   std::string lines;
   for (size_t row = 0; row < index.lvdata.size(); ++row) {
     const BookRow& book = index.lvdata[row];
-    if (!wantsScript(book, lvref)) continue;
+    if (!wantsScript(index, book, lvref)) continue;
     const BookPlan* outcome = planned[row];
     if (!moduleWhy.empty()) {
-      bookLine(lines, "cannot", path, book, escaped(moduleWhy, Escape::kControl));
+      bookLine(lines, "cannot", path, index, book, escaped(moduleWhy, Escape::kControl));
     } else if (outcome == nullptr) {
-      bookLine(lines, "cannot", path, book, "no entry of the table for it holds a script.");
+      bookLine(lines, "cannot", path, index, book, "no entry of the table for it holds a script.");
     } else if (outcome->outcome != BookOutcome::kGains) {
-      bookLine(lines, "cannot", path, book, whyNot(outcome->outcome));
+      bookLine(lines, "cannot", path, index, book, whyNot(outcome->outcome));
     } else {
-      bookLine(lines, "gains", path, book, bookText(outcome->script->scri.data));
+      bookLine(lines, "gains", path, index, book, bookText(outcome->script->scri.data));
     }
   }
   return lines;

@@ -25,9 +25,13 @@ void walkInTurn(const ReadStream& stream, int64_t& p, ModuleIndex& index, Report
     RowState state;
     if (t == "BOOK") {
       BookRow& row = index.lvdata.emplace_back();
-      state = fillBookRow(bytes, p, L, row);
+      state = fillBookRow(bytes, p, L, row, index.lvdata.store());
       // Added with the book row, left empty when that is cut short.
-      if (!settleRow(state, true, lvdisplay, [&] { lvdisplay.addRow(displayCells(row)); })) {
+      const auto addDisplay = [&] {
+        lvdisplay.addBookRow(static_cast<uint32_t>(index.lvdata.size() - 1),
+                             ReportList::sortLeadOf(index.field(row, kFNAM).data));
+      };
+      if (!settleRow(state, true, lvdisplay, addDisplay)) {
         index.lvdata.pop_back();
       }
     } else {
@@ -60,6 +64,7 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
   index.bytes = ModuleStream.buffer();
   index.fileSize = size;
   lvdisplay.keep(ModuleStream.buffer());
+  lvdisplay.showBooks(index.lvdata.shared(), ModuleStream.buffer());
 
   int64_t p = 0;
   try {

@@ -29,7 +29,7 @@ RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, in
   return RowState::Whole;
 }
 
-RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row) {
+RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table) {
   // The ID is searched for books too, with the record table's bound, and not stored;
   // only its failure matters. The book's own searches reach a subrecord header further.
   const int64_t bookBound = p + L + kSubrecordHeaderSize;
@@ -45,24 +45,30 @@ RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row)
   answerSearches(bytes, p + kRecordHeaderSize, searches);
   if (searches[kId].outcome == Outcome::Fails) return RowState::None;
 
-  row.offset = p;
+  row.offset = static_cast<uint32_t>(p);
   row.filled = 3;
+  std::array<int64_t, kBookFieldCount> at{};
+  std::array<int64_t, kBookFieldCount> dataLength{};
+  const auto placed = [&](RowState state) {
+    table.place(row, L, at, dataLength);
+    return state;
+  };
   for (size_t f = 0; f < kBookFieldCount; ++f) {
-    if (searches[f].outcome == Outcome::Fails) return RowState::Short;
-    row.fields[f] = cellOf(bytes, searches[f]);
-    row.matchSize += row.fields[f].size;
+    if (searches[f].outcome == Outcome::Fails) return placed(RowState::Short);
+    if (searches[f].outcome == Outcome::Found) {
+      at[f] = searches[f].offset;
+      dataLength[f] = searches[f].length;
+    }
     row.filled += 3;
   }
-  row.totalSizeOffset = p + 4;
-  row.totalSize = L;
   row.filled += 3;
-  if (searches[kScroll].outcome == Outcome::Fails) return RowState::Short;
+  if (searches[kScroll].outcome == Outcome::Fails) return placed(RowState::Short);
   if (searches[kScroll].outcome == Outcome::Found) {
     row.bkScroll =
         static_cast<uint8_t>(bytes[static_cast<size_t>(searches[kScroll].offset + kNinthDataByte)]);
   }
   row.filled += 1;
-  return RowState::Whole;
+  return placed(RowState::Whole);
 }
 
 }  // namespace qs

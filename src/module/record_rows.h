@@ -21,12 +21,8 @@ enum class RowState : uint8_t { None, Short, Whole };
 // The record of type `t` at `p` with length `L` in `bytes`, a whole file.
 RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, int64_t L,
                        SourceRow& row);
-RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row);
-
-// lvdisplay's cells of a whole book row.
-inline std::array<std::string_view, 3> displayCells(const BookRow& row) {
-  return {row.fields[kFNAM].data, row.fields[kMODL].data, row.fields[kSCRI].data};
-}
+// A book's places that do not fit its row go to `table`'s wide rows.
+RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table);
 
 // What a row's state leaves: a row not begun is taken back; a book's row gets its display
 // row, which `addWholeDisplay` adds for a whole one and which stays empty for a short one.

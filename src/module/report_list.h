@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module/sorted_order.h"
+#include "module/tables.h"
 #include "module/text_arena.h"
 #include "platform/large_blocks.h"
 
@@ -38,6 +39,16 @@ class ReportList {
   void addRow(std::initializer_list<std::string_view> cells) {
     addRow(std::span<const std::string_view>(cells.begin(), cells.size()));
   }
+  // Rows that name books of `books` by their place; such a row's cells are the book's
+  // FNAM, MODL and SCRI data in `bytes`, read when asked. Held until the list is cleared.
+  void showBooks(std::shared_ptr<const BookRows> books, SharedBytes bytes);
+  // A row for the book at `book`, whose FNAM data has the lead `lead`.
+  void addBookRow(uint32_t book, SortLead lead);
+  // Room for `rows` book rows to come, made at once rather than by doubling. Returns where
+  // the k-th of them has its lead, written ahead of addBookRowAhead (none in an unsorted list).
+  SortLead* reserveBookRows(size_t rows);
+  // A row for the book at `book`, its lead written ahead.
+  void addBookRowAhead(uint32_t book);
   // Keeps a buffer alive until the list is cleared.
   void keep(std::shared_ptr<const void> owner) { texts_.keep(std::move(owner)); }
   // Stores a text in the list and returns a view of it, valid until the list is cleared.
@@ -66,13 +77,20 @@ class ReportList {
   std::string_view keyOf(uint32_t id) const;
   size_t arrival(size_t row) const;
   size_t cellEnd(size_t id) const;
+  bool isBookRow(size_t id) const { return (rowStart_[id] & kBookRow) != 0; }
+  std::string_view bookCell(size_t id, size_t column) const;
+
+  // Marks a row of rowStart_ that holds a book's place instead of its first cell's.
+  static constexpr uint32_t kBookRow = 0x80000000u;
 
   std::vector<std::string> captions_;
   bool sorted_;
   bool visible_ = true;
   std::vector<std::string_view, LargeBlockAllocator<std::string_view>> cells_;
   std::vector<uint32_t, LargeBlockAllocator<uint32_t>>
-      rowStart_;       // per arrival: first cell in cells_
+      rowStart_;  // per arrival: first cell in cells_, or kBookRow | the book's place
+  std::shared_ptr<const BookRows> books_;
+  SharedBytes bookBytes_;
   SortedOrder order_;  // in a sorted list
   TextArena texts_;
   uint64_t revision_ = 0;

@@ -27,8 +27,23 @@ void SortedOrder::clear() {
 }
 
 void SortedOrder::add(SortLead lead) {
-  leads_.push_back(lead);
-  order_.push_back(static_cast<uint32_t>(leads_.size() - 1));
+  const size_t id = order_.size();
+  if (id < leads_.size()) {
+    leads_[id] = lead;
+  } else {
+    leads_.push_back(lead);
+  }
+  order_.push_back(static_cast<uint32_t>(id));
+}
+
+SortLead* SortedOrder::leadsAhead(size_t rows) {
+  leads_.resize(order_.size() + rows);
+  order_.reserve(order_.size() + rows);
+  return leads_.data() + order_.size();
+}
+
+void SortedOrder::addAhead() {
+  order_.push_back(static_cast<uint32_t>(order_.size()));
 }
 
 size_t SortedOrder::arrival(size_t row, const RowKeys& keys) const {

@@ -36,6 +36,10 @@ class SortedOrder {
   void clear();
   // The next row in arrival order, with its key's lead.
   void add(SortLead lead);
+  // Room for `rows` rows to come, whose leads may be written at the returned place, the
+  // k-th row's at [k], before addAhead takes each in.
+  SortLead* leadsAhead(size_t rows);
+  void addAhead();
   size_t size() const { return order_.size(); }
   // The arrival number of the row at `row` of the order; `keys` gives the rows' keys.
   size_t arrival(size_t row, const RowKeys& keys) const;
@@ -44,7 +48,8 @@ class SortedOrder {
   void settle(const RowKeys& keys) const;
   bool comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const;
 
-  std::vector<SortLead, LargeBlockAllocator<SortLead>> leads_;  // per arrival
+  // per arrival; past order_'s rows, leads written ahead
+  std::vector<SortLead, LargeBlockAllocator<SortLead>> leads_;
   mutable std::vector<uint32_t, LargeBlockAllocator<uint32_t>> order_;
   mutable size_t settled_ = 0;  // rows of order_ already in place
 };

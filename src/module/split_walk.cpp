@@ -40,8 +40,10 @@ class SplitWalk {
     }
     index.lvsource.resize(sources);
     index.lvdata.resize(books);
+    leads_ = lvdisplay.reserveBookRows(books);
     sources_ = index.lvsource.data();
     books_ = index.lvdata.data();
+    store_ = &index.lvdata.store();
 
     size_t keptSources = 0;
     size_t keptBooks = 0;
@@ -50,13 +52,12 @@ class SplitWalk {
     for (size_t c = 0; c < chunkCount; ++c) {
       work.await(c);
       const Chunk& chunk = chunks_[c];
-      size_t shown = 0;
       for (uint32_t k = 0; k < chunk.made; ++k) {
         const RecordPlace& place = chain_.places[c * perChunk + k];
         const RowState state = k + 1 == chunk.made ? chunk.last : RowState::Whole;
+        // A whole book's display row is the book's own place; a helper wrote its lead.
         const bool kept = settleRow(state, place.isBook(), lvdisplay, [&] {
-          const DisplayRow& row = chunk.display[shown++];
-          lvdisplay.addRow(row.cells, row.lead);
+          lvdisplay.addBookRowAhead(static_cast<uint32_t>(keptBooks));
         });
         if (kept) ++(place.isBook() ? keptBooks : keptSources);
         if (state != RowState::Whole) throw WalkEnded{};
@@ -64,25 +65,16 @@ class SplitWalk {
         observer.setProgressPosition(p);
         observer.Antifreeze();
       }
-      chunks_[c].display = {};
     }
     if (chain_.cut) throw WalkEnded{};
   }
 
  private:
-  struct DisplayRow {
-    std::array<std::string_view, 3> cells;
-    ReportList::SortLead lead;
-  };
-
   struct Chunk {
     size_t firstSource = 0;  // in lvsource, of its first record that is not a book
     size_t firstBook = 0;    // in lvdata
     uint32_t made = 0;       // records answered: all whole but perhaps the last
     RowState last = RowState::Whole;
-    // Made while the book's cells are in the helper's cache, so that the calling thread
-    // reads one line per book.
-    std::vector<DisplayRow> display;
   };
 
   // Leaves the tables with the rows the walk in turn would have added, once the helpers
@@ -103,7 +95,6 @@ class SplitWalk {
     Chunk& chunk = chunks_[c];
     chunk.made = 0;
     chunk.last = RowState::Whole;
-    chunk.display.clear();
     const size_t first = c * split_.recordsPerChunk;
     // Past a record that failed, nothing is needed.
     if (first > firstFailure_.load()) return;
@@ -121,13 +112,15 @@ class SplitWalk {
 #endif
       RowState state;
       if (place.isBook()) {
-        BookRow& row = books_[book++];
+        BookRow& row = books_[book];
         row = {};  // as new, should this chunk be made again
-        state = fillBookRow(bytes_, place.offset, place.length(), row);
-        if (state == RowState::Whole) {
-          chunk.display.push_back(
-              {displayCells(row), ReportList::sortLeadOf(row.fields[kFNAM].data)});
+        state = fillBookRow(bytes_, place.offset, place.length(), row, *store_);
+        // Made while the book's cells are in the helper's cache, so that the calling thread
+        // reads one line per book.
+        if (state == RowState::Whole && leads_ != nullptr) {
+          leads_[book] = ReportList::sortLeadOf(store_->field(bytes_, row, kFNAM).data);
         }
+        ++book;
       } else {
         SourceRow& row = sources_[source++];
         row = {};
@@ -156,6 +149,8 @@ class SplitWalk {
   std::unique_ptr<Chunk[]> chunks_;
   SourceRow* sources_ = nullptr;
   BookRow* books_ = nullptr;
+  BookRows* store_ = nullptr;
+  ReportList::SortLead* leads_ = nullptr;  // the display rows' leads, by book
   std::atomic<size_t> firstFailure_{SIZE_MAX};
 };
 

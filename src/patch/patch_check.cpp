@@ -6,24 +6,24 @@ namespace qs {
 
 namespace {
 
-bool matches(const BookRow& book, const RefRow& entry) {
-  return sameText(book.field(kMODL).data, entry.modl.data) &&
-         (entry.appliesToEveryId() || sameText(book.field(kNAME).data, entry.name.data));
+bool matches(const ModuleIndex& index, const BookRow& book, const RefRow& entry) {
+  return sameText(index.field(book, kMODL).data, entry.modl.data) &&
+         (entry.appliesToEveryId() || sameText(index.field(book, kNAME).data, entry.name.data));
 }
 
 }  // namespace
 
-bool wantsScript(const BookRow& book, const RefTable& lvref) {
-  if (!book.complete() || book.hasScript()) return false;
+bool wantsScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref) {
+  if (!book.complete() || index.hasScript(book)) return false;
   for (const RefRow& entry : lvref.rows) {
-    if (matches(book, entry)) return true;
+    if (matches(index, book, entry)) return true;
   }
   return false;
 }
 
 bool needsPatch(const ModuleIndex& index, const RefTable& lvref) {
   for (const BookRow& book : index.lvdata) {
-    if (wantsScript(book, lvref)) return true;
+    if (wantsScript(index, book, lvref)) return true;
   }
   return false;
 }

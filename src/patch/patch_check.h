@@ -14,6 +14,6 @@ bool needsPatch(const ModuleIndex& index, const RefTable& lvref);
 
 // Whether this one book makes its module need patching: it is whole, has no script and
 // matches an entry.
-bool wantsScript(const BookRow& book, const RefTable& lvref);
+bool wantsScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref);
 
 }  // namespace qs

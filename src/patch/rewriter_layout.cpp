@@ -103,13 +103,14 @@ class HexReads {
 
 class BookPlanner {
  public:
-  BookPlanner(std::string_view bytes, const RefTable& lvref) : bytes_(bytes), lvref_(lvref) {}
+  BookPlanner(const ModuleIndex& index, const RefTable& lvref)
+      : bytes_(index.view()), index_(index), lvref_(lvref) {}
 
   // Appends the book as it is to be written; what became of its script, for a book without
   // one that an entry has a script for.
   std::optional<BookPlan> plan(const BookRow& book, PieceList& out) {
     const int64_t start = book.offset;
-    const int64_t length = book.totalSize;
+    const int64_t length = index_.totalSize(book);
     readsWithin_ = false;  // until the layout below shows it
     const int64_t end = start + kRecordHeaderSize + length;
     if (!tile(bytes_, start + kRecordHeaderSize, end, subrecords_)) {
@@ -120,7 +121,7 @@ class BookPlanner {
     at.fill(-1);
     placed_.assign(subrecords_.size(), false);
     for (int f = 0; f < kBookFieldCount; ++f) {
-      const SubrecordCell& cell = book.fields[f];
+      const SubrecordCell cell = index_.field(book, static_cast<size_t>(f));
       if (!cell.present()) continue;
       at[f] = find(cell);
       if (at[f] < 0) {  // the table does not describe these bytes: touch nothing
@@ -130,7 +131,7 @@ class BookPlanner {
       placed_[static_cast<size_t>(at[f])] = true;
     }
 
-    const RefRow* script = book.hasScript() ? nullptr : chooseScript(book, lvref_);
+    const RefRow* script = index_.hasScript(book) ? nullptr : chooseScript(index_, book, lvref_);
     // An SCRI without data is no script: the added one takes its place, and the game would
     // read an empty one before or after it.
     dropped_.assign(subrecords_.size(), false);
@@ -183,8 +184,8 @@ class BookPlanner {
 
  private:
   std::optional<BookPlan> unknownLayout(const BookRow& book) const {
-    if (book.hasScript()) return std::nullopt;
-    const RefRow* script = chooseScript(book, lvref_);
+    if (index_.hasScript(book)) return std::nullopt;
+    const RefRow* script = chooseScript(index_, book, lvref_);
     if (script == nullptr) return std::nullopt;
     return BookPlan{0, BookOutcome::kUnknownLayout, script};
   }
@@ -199,6 +200,7 @@ class BookPlanner {
   }
 
   std::string_view bytes_;
+  const ModuleIndex& index_;
   const RefTable& lvref_;
   std::vector<Subrecord> subrecords_;
   std::vector<bool> placed_;
@@ -331,13 +333,14 @@ std::string_view refusalReason(Refusal refusal) {
   return "";
 }
 
-const RefRow* chooseScript(const BookRow& book, const RefTable& lvref) {
+const RefRow* chooseScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref) {
   const RefRow* idLess = nullptr;
   for (const RefRow& entry : lvref.rows) {
-    if (!entry.scri.present() || !sameText(entry.modl.data, book.field(kMODL).data)) continue;
+    if (!entry.scri.present() || !sameText(entry.modl.data, index.field(book, kMODL).data))
+      continue;
     if (entry.appliesToEveryId()) {
       if (idLess == nullptr) idLess = &entry;
-    } else if (sameText(entry.name.data, book.field(kNAME).data)) {
+    } else if (sameText(entry.name.data, index.field(book, kNAME).data)) {
       return &entry;
     }
   }
@@ -362,7 +365,7 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   // now decides whether the patched module still reads through.
   bool recordsReadWithin = true;
   PieceList books;
-  BookPlanner planner(bytes, lvref);
+  BookPlanner planner(index, lvref);
   for (size_t row = 0; row < index.lvdata.size(); ++row) {
     const BookRow& book = index.lvdata[row];
     PieceList one;

@@ -75,7 +75,7 @@ inline constexpr int64_t kMaxRecordLength = 0xFFFFFF;
 // The reference entry whose script a book without one gains, or null. An entry naming the
 // book's ID wins over ID-less ones; among one kind the first in lvref order; an entry
 // without a script is passed over.
-const RefRow* chooseScript(const BookRow& book, const RefTable& lvref);
+const RefRow* chooseScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref);
 
 // Plans from the bytes the index was read from (`index.bytes`). Throws PatchError when
 // the header record would outgrow its length field, the data file lacks a leading block of

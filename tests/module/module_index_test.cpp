@@ -204,13 +204,13 @@ TEST(Loadsource, BookCellsTakeTheFirstOfEachTagWithinTheBookBound) {
     ASSERT_EQ(walk.index.lvdata.size(), 1u) << c.what;
     const BookRow& row = walk.index.lvdata[0];
     ASSERT_TRUE(row.complete()) << c.what;
-    const SubrecordCell& cell = row.fields[c.field];
+    const SubrecordCell cell = walk.index.field(row, c.field);
     EXPECT_EQ(cell.data, c.data) << c.what;
     const int64_t start = 16;
     EXPECT_EQ(cell.offset, c.offsetInBody < 0 ? 0 : start + c.offsetInBody) << c.what;
     EXPECT_EQ(cell.size, c.size) << c.what;
-    EXPECT_EQ(row.matchSize, c.matchSize) << c.what;
-    EXPECT_EQ(row.totalSize, static_cast<int64_t>(c.body.size())) << c.what;
+    EXPECT_EQ(walk.index.matchSize(row), c.matchSize) << c.what;
+    EXPECT_EQ(walk.index.totalSize(row), static_cast<int64_t>(c.body.size())) << c.what;
   }
 }
 
@@ -370,7 +370,7 @@ TEST(Loadsource, AfterAFailedWalkClosingAgainDoesNothingAndTheTablesStay) {
   EXPECT_EQ(walk.index.lvsource.size(), 1u);
   ASSERT_EQ(walk.index.lvdata.size(), 1u);
   // The cells are views into bytes the tables keep alive.
-  EXPECT_EQ(walk.index.lvdata[0].fields[kMODL].data, z("m\\Text_Octavo_01.nif"));
+  EXPECT_EQ(walk.index.field(walk.index.lvdata[0], kMODL).data, z("m\\Text_Octavo_01.nif"));
   EXPECT_EQ(walk.lvdisplay.cell(0, 0), z("A Book"));
 }
 
@@ -397,8 +397,8 @@ TEST(Loadsource, DisplayRowsAreSortedByNameAndBookRowsKeepTheModulesOrder) {
   }
   Walk walk(bytes);
   ASSERT_EQ(walk.index.lvdata.size(), 4u);
-  EXPECT_EQ(walk.index.lvdata[0].fields[kFNAM].data, z("Cat"));
-  EXPECT_EQ(walk.index.lvdata[3].fields[kFNAM].data, z("apple"));
+  EXPECT_EQ(walk.index.field(walk.index.lvdata[0], kFNAM).data, z("Cat"));
+  EXPECT_EQ(walk.index.field(walk.index.lvdata[3], kFNAM).data, z("apple"));
   std::vector<std::string> shown;
   for (const auto& row : walk.text.lvdisplay) shown.push_back(row[0]);
   // Case-blind in the word sort, plain byte order in the stand-in: either way the two

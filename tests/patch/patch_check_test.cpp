@@ -63,8 +63,8 @@ TEST(NeedsPatch, PassesOverABookRowThatAFailedWalkLeftShort) {
   ASSERT_EQ(index.lvdata.size(), 1u);
   BookRow& cut = index.lvdata[0];
   ASSERT_FALSE(cut.complete());
-  EXPECT_EQ(cut.field(kMODL).data, test::z("m\\Text_Octavo_01.nif"));
-  EXPECT_FALSE(cut.field(kSCRI).present());
+  EXPECT_EQ(index.field(cut, kMODL).data, test::z("m\\Text_Octavo_01.nif"));
+  EXPECT_FALSE(index.field(cut, kSCRI).present());
   EXPECT_FALSE(needsPatch(index, lvref));
 
   cut.filled = BookRow::kColumns;

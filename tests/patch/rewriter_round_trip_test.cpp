@@ -167,10 +167,10 @@ class Generator {
   std::mt19937 random_;
 };
 
-bool matchesScriptedEntry(const BookRow& book) {
+bool matchesScriptedEntry(const ModuleIndex& index, const BookRow& book) {
   for (const RefEntry& entry : kEntries) {
-    if (sameText(book.field(kMODL).data, z(entry.model)) &&
-        (entry.id.empty() || sameText(book.field(kNAME).data, z(entry.id)))) {
+    if (sameText(index.field(book, kMODL).data, z(entry.model)) &&
+        (entry.id.empty() || sameText(index.field(book, kNAME).data, z(entry.id)))) {
       return true;
     }
   }
@@ -247,7 +247,8 @@ TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
     ASSERT_EQ(index.lvdata.size(), generated.books.size());
     for (size_t b = 0; b < index.lvdata.size(); ++b) {
       const BookRow& row = index.lvdata[b];
-      const bool lacksScript = !row.field(kSCRI).present() && matchesScriptedEntry(row);
+      const bool lacksScript =
+          !index.field(row, kSCRI).present() && matchesScriptedEntry(index, row);
       EXPECT_EQ(lacksScript, generated.books[b].cannotGain) << generated.books[b].id;
     }
   }

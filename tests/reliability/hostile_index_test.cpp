@@ -174,8 +174,8 @@ TEST(HostileModule, BookLengthTakesTwentyFourBits) {
       subrecord("NAME", "b") + subrecord("MODL", "m") + subrecord("BKDT", std::string(20, '\0'));
   const Indexed result = indexOf(kHeader + record("BOOK", body, size32(body) | 0x7F000000u));
   ASSERT_EQ(result.index.lvdata.size(), 1u);
-  EXPECT_EQ(result.index.lvdata[0].totalSize, size32(body));
-  EXPECT_EQ(result.index.lvdata[0].field(kMODL).data, "m");
+  EXPECT_EQ(result.index.totalSize(result.index.lvdata[0]), size32(body));
+  EXPECT_EQ(result.index.field(result.index.lvdata[0], kMODL).data, "m");
   EXPECT_TRUE(result.index.readToEnd());
 }
 
@@ -199,9 +199,9 @@ TEST(LargestRecords, IndexWhole) {
   EXPECT_EQ(index.lvsource[2].id, "end");
   EXPECT_EQ(index.lvsource[2].offset, kHeaderSize + 2 * (kMax + 16));
   ASSERT_EQ(index.lvdata.size(), 1u);
-  EXPECT_EQ(index.lvdata[0].totalSize, kMax);
-  EXPECT_EQ(index.lvdata[0].field(kTEXT).size, kMax - 18);
-  EXPECT_EQ(index.lvdata[0].matchSize, kMax);
+  EXPECT_EQ(index.totalSize(index.lvdata[0]), kMax);
+  EXPECT_EQ(index.field(index.lvdata[0], kTEXT).size, kMax - 18);
+  EXPECT_EQ(index.matchSize(index.lvdata[0]), kMax);
 }
 
 // The walk must not cost more per record as the table grows.
@@ -222,7 +222,7 @@ TEST(ManyRecords, AMillionTinyRecordsIndexWhole) {
   EXPECT_EQ(index.lvdata.back().offset, static_cast<int64_t>(bytes.size()) - 16);
   for (const BookRow& book : index.lvdata) {
     EXPECT_TRUE(book.complete());
-    EXPECT_EQ(book.matchSize, 0);
+    EXPECT_EQ(index.matchSize(book), 0);
   }
   EXPECT_EQ(result.lvdisplay.rowCount(), index.lvdata.size());
 }
@@ -245,11 +245,11 @@ TEST(ManySubrecords, ABookWithAThousandSubrecords) {
   const BookRow& book = result.index.lvdata[0];
   EXPECT_TRUE(book.complete());
   EXPECT_TRUE(result.index.readToEnd());
-  EXPECT_EQ(book.field(kMODL).data, "first model");
-  EXPECT_EQ(book.field(kNAME).data, "the id");
-  EXPECT_FALSE(book.field(kSCRI).present());
+  EXPECT_EQ(result.index.field(book, kMODL).data, "first model");
+  EXPECT_EQ(result.index.field(book, kNAME).data, "the id");
+  EXPECT_FALSE(result.index.field(book, kSCRI).present());
   EXPECT_EQ(book.bkScroll, 1);
-  EXPECT_EQ(book.totalSize, static_cast<int64_t>(body.size()));
+  EXPECT_EQ(result.index.totalSize(book), static_cast<int64_t>(body.size()));
 
   ReadStream plain = ReadStream::fromBytes(bytes);
   const int64_t start = kHeaderSize + 16;
@@ -257,13 +257,14 @@ TEST(ManySubrecords, ABookWithAThousandSubrecords) {
   int64_t matchSize = 0;
   for (int f = 0; f < kBookFieldCount; ++f) {
     SCOPED_TRACE(kBookTags[f]);
-    EXPECT_EQ(book.fields[f].data, GetSpecificData(plain, start, bound, kBookTags[f]));
-    EXPECT_EQ(book.fields[f].offset, GetSpecificOffSet(plain, start, bound, kBookTags[f]));
-    EXPECT_EQ(book.fields[f].size, GetSpecificSize(plain, start, bound, kBookTags[f]));
-    matchSize += book.fields[f].size;
+    EXPECT_EQ(result.index.field(book, f).data, GetSpecificData(plain, start, bound, kBookTags[f]));
+    EXPECT_EQ(result.index.field(book, f).offset,
+              GetSpecificOffSet(plain, start, bound, kBookTags[f]));
+    EXPECT_EQ(result.index.field(book, f).size, GetSpecificSize(plain, start, bound, kBookTags[f]));
+    matchSize += result.index.field(book, f).size;
   }
-  EXPECT_EQ(book.matchSize, matchSize);
-  EXPECT_LT(book.matchSize, book.totalSize);
+  EXPECT_EQ(result.index.matchSize(book), matchSize);
+  EXPECT_LT(result.index.matchSize(book), result.index.totalSize(book));
 }
 
 // The data file's lengths: an entry that runs past the end is dropped whole.

@@ -81,7 +81,7 @@ TEST(OutsideChange, ModuleCutShortWhileItsIndexIsHeld) {
       const test::WalkText seen = test::walkText(index, lvdisplay);
       if (shapeOf(seen) != expected) return 1;
       // What the file lost reads as zeros.
-      const std::string_view last = index.lvdata.back().field(kTEXT).data;
+      const std::string_view last = index.field(index.lvdata.back(), kTEXT).data;
       return last.find_first_not_of('\0') == std::string_view::npos ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << "1: the rows changed; 3: lost bytes are not zeros; 128 + n: signal n";

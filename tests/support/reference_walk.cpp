@@ -111,13 +111,14 @@ WalkText walkText(const ModuleIndex& index, const ReportList& lvdisplay) {
   }
   for (const BookRow& book : index.lvdata) {
     std::vector<std::string> row = {"BOOK", text(book.offset), "16"};
-    for (const SubrecordCell& cell : book.fields) {
+    for (size_t f = 0; f < kBookFieldCount; ++f) {
+      const SubrecordCell cell = index.field(book, static_cast<BookField>(f));
       row.emplace_back(cell.data);
       row.push_back(text(cell.offset));
       row.push_back(text(cell.size));
     }
-    for (const int64_t number :
-         {book.totalSizeOffset, book.totalSize, book.matchSize, int64_t{book.bkScroll}}) {
+    for (const int64_t number : {book.totalSizeOffset(), index.totalSize(book),
+                                 index.matchSize(book), int64_t{book.bkScroll}}) {
       row.push_back(text(number));
     }
     row.resize(static_cast<size_t>(book.filled));
