@@ -76,7 +76,7 @@ struct WideBookRow {
 struct BookRows {
   std::vector<BookRow, LargeBlockAllocator<BookRow>> rows;
   std::vector<WideBookRow> wide;
-  std::mutex wideLock;  // walks that share out the records add wide rows from many threads
+  mutable std::mutex wideLock;  // walks that share out records add wide rows from many threads
   BookRows() = default;
   BookRows(const BookRows& other) : rows(other.rows), wide(other.wide) {}
   BookRows& operator=(const BookRows&) = delete;
@@ -114,12 +114,18 @@ struct BookRows {
     return false;
   }
 
+  // A copy: a window may repaint its list while the helpers of a walk add wide rows.
+  WideBookRow wideOf(const BookRow& row) const {
+    const std::lock_guard<std::mutex> hold(wideLock);
+    return wide[size_t{row.at[0]} | size_t{row.at[1]} << 16];
+  }
+
   // Data, offset and size of a subrecord of `row`, its data in `bytes`.
   SubrecordCell field(std::string_view bytes, const BookRow& row, size_t f) const {
     int64_t where = 0;
     int64_t length = 0;
     if (row.length == BookRow::kWide) {
-      const WideBookRow& whole = wide[size_t{row.at[0]} | size_t{row.at[1]} << 16];
+      const WideBookRow whole = wideOf(row);
       where = whole.at[f];
       length = whole.dataLength[f];
     } else if (row.at[f] != 0) {
@@ -136,8 +142,7 @@ struct BookRows {
   // The record's length as read, once the eight cells are set.
   int64_t totalSize(const BookRow& row) const {
     if (row.filled < 30) return 0;
-    if (row.length == BookRow::kWide)
-      return wide[size_t{row.at[0]} | size_t{row.at[1]} << 16].length;
+    if (row.length == BookRow::kWide) return wideOf(row).length;
     return row.length;
   }
   // The sum of the eight sizes.
