@@ -35,13 +35,18 @@ RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row,
   const int64_t bookBound = p + L + kSubrecordHeaderSize;
   constexpr size_t kId = kBookFieldCount;
   constexpr size_t kScroll = kBookFieldCount + 1;
-  std::array<SubrecordSearch, kBookFieldCount + 2> searches;
+  using Searches = std::array<SubrecordSearch, kBookFieldCount + 2>;
   // An SCRI without data is no script: its search goes on past it.
-  for (size_t f = 0; f < kBookFieldCount; ++f) {
-    searches[f] = {kBookTags[f], bookBound, false, f == kSCRI};
-  }
-  searches[kId] = {"NAME", p + L};
-  searches[kScroll] = {"BKDT", bookBound, true};
+  static const Searches kBookSearches = [] {
+    Searches made;
+    for (size_t f = 0; f < kBookFieldCount; ++f) made[f] = {kBookTags[f], 0, false, f == kSCRI};
+    made[kId] = {"NAME", 0};
+    made[kScroll] = {"BKDT", 0, true};
+    return made;
+  }();
+  Searches searches = kBookSearches;
+  for (SubrecordSearch& search : searches) search.bound = bookBound;
+  searches[kId].bound = p + L;
   answerSearches(bytes, p + kRecordHeaderSize, searches);
   if (searches[kId].outcome == Outcome::Fails) return RowState::None;
 

@@ -4,19 +4,16 @@
 
 namespace qs {
 
-namespace {
-
-bool matches(const ModuleIndex& index, const BookRow& book, const RefRow& entry) {
-  return sameText(index.field(book, kMODL).data, entry.modl.data) &&
-         (entry.appliesToEveryId() || sameText(index.field(book, kNAME).data, entry.name.data));
-}
-
-}  // namespace
-
 bool wantsScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref) {
   if (!book.complete() || index.hasScript(book)) return false;
+  // Read once, not once for each entry.
+  const std::string_view model = index.field(book, kMODL).data;
+  const std::string_view id = index.field(book, kNAME).data;
   for (const RefRow& entry : lvref.rows) {
-    if (matches(index, book, entry)) return true;
+    if (sameText(model, entry.modl.data) &&
+        (entry.appliesToEveryId() || sameText(id, entry.name.data))) {
+      return true;
+    }
   }
   return false;
 }
