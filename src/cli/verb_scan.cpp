@@ -104,6 +104,8 @@ int runScan(Args args, Streams& io, const Services& services) {
   ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
   ReadStream ModuleStream;
   ModuleIndex index;
+  // The answer reads only the books; the book lines' dry run of patch reads the records too.
+  index.booksOnly = !parsed->books;
   ReportList lvdisplay = makeBookDisplayList();
   ProgressLine progress(io.err, io.errTerminal);
   const CheckSteps steps{[&](std::string_view path) { progress.start(path); },

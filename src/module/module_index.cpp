@@ -4,7 +4,6 @@
 #include "module/record_layout.h"
 #include "module/record_rows.h"
 #include "module/split_walk.h"
-#include "platform/helper_threads.h"
 
 namespace qs {
 
@@ -31,9 +30,14 @@ void walkInTurn(const ReadStream& stream, int64_t& p, ModuleIndex& index, Report
         lvdisplay.addBookRow(static_cast<uint32_t>(index.lvdata.size() - 1),
                              ReportList::sortLeadOf(index.field(row, kFNAM).data));
       };
-      if (!settleRow(state, true, lvdisplay, addDisplay)) {
+      if (index.booksOnly) {
+        if (state == RowState::None) index.lvdata.pop_back();
+      } else if (!settleRow(state, true, lvdisplay, addDisplay)) {
         index.lvdata.pop_back();
       }
+    } else if (index.booksOnly) {
+      SourceRow unkept;
+      state = fillSourceRow(bytes, p, t, L, unkept);
     } else {
       SourceRow& row = index.lvsource.emplace_back();
       state = fillSourceRow(bytes, p, t, L, row);
@@ -68,11 +72,11 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
 
   int64_t p = 0;
   try {
-    // Record places are held in 32 bits, as the format's offsets are. With no helper to
-    // share with, the calling thread would find the record chain first for nothing. The
-    // helpers are asked for last: asking starts them, and a small module needs none.
+    // Record places are held in 32 bits, as the format's offsets are. Found first, the
+    // record chain lets the records' reads be under way many at a time, with helpers or
+    // without; a small module is walked in turn, which starts no helper.
     const bool large = size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0;
-    if (large && (split.minBytes == 0 || helperCount() > 0)) {
+    if (large) {
       walkSplit(ModuleStream.bytes(), split, p, index, lvdisplay, observer);
     } else {
       walkInTurn(ModuleStream, p, index, lvdisplay, observer);

@@ -21,6 +21,9 @@ constexpr int kPlausibleRecords = 4;
 // which the chain passes in a single step: it is left empty rather than searched through.
 constexpr int64_t kFarthestGuess = int64_t{256} << 10;
 
+// Pieces whose chains one thread follows side by side (see followGroup).
+constexpr size_t kInterleaved = 8;
+
 constexpr std::array<bool, 256> tagBytes() {
   std::array<bool, 256> tag{};
   for (int c = 'A'; c <= 'Z'; ++c) tag[c] = true;
@@ -42,11 +45,15 @@ class ChainFinder {
         size_(static_cast<int64_t>(bytes.size())),
         pieceBytes_(static_cast<int64_t>(std::max<size_t>(pieceBytes, 1))),
         pieceCount_(static_cast<size_t>((size_ + pieceBytes_ - 1) / pieceBytes_)),
+        groupCount_((pieceCount_ + kInterleaved - 1) / kInterleaved),
         pieces_(std::make_unique<Piece[]>(pieceCount_)) {}
 
   RecordChain run() {
     RecordChain chain;
-    InOrderWork work(pieceCount_, [this](size_t piece) { follow(piece); });
+    // As many places as a file of empty records holds: only the part the chain fills is
+    // ever touched, and it grows without copies.
+    chain.places.reserve(static_cast<size_t>(size_ / kRecordHeaderSize) + 1);
+    InOrderWork work(groupCount_, [this](size_t group) { followGroup(group); });
     int64_t p = 0;
     while (p < size_) {
       if (size_ - p < kTagAndLengthSize) {
@@ -55,8 +62,8 @@ class ChainFinder {
       }
       const auto number = static_cast<size_t>(p / pieceBytes_);
       // The chain is past the pieces before (a long record may leap over several).
-      work.passTo(number);
-      work.await(number);
+      work.passTo(number / kInterleaved);
+      work.await(number / kInterleaved);
       Piece& piece = pieces_[number];
       const auto landed = std::lower_bound(
           piece.places.begin(), piece.places.end(), p,
@@ -100,44 +107,64 @@ class ChainFinder {
     return true;
   }
 
-  void follow(size_t number) {
-    Piece& piece = pieces_[number];
-    piece.places.clear();
+  // Where the chain from a guess starts in piece `number`: the first piece starts where
+  // the chain does; the others where four bytes in a row could be a tag and the chain from
+  // them looks right. A candidate's last byte is looked at first, so that data without
+  // tag bytes is passed four bytes at a time. The piece's end when there is none.
+  int64_t guessIn(size_t number) const {
     const int64_t start = static_cast<int64_t>(number) * pieceBytes_;
     const int64_t end = std::min(size_, start + pieceBytes_);
-    // The first piece starts where the chain does; the others where four bytes in a row
-    // could be a tag and the chain from them looks right. A candidate's last byte is
-    // looked at first, so that data without tag bytes is passed four bytes at a time.
+    if (number == 0) return start;
+    const int64_t lastGuess = std::min(end, start + kFarthestGuess);
     int64_t p = start;
-    if (number > 0) {
-      const int64_t lastGuess = std::min(end, start + kFarthestGuess);
-      while (p < lastGuess) {
-        int64_t k = 3;
-        while (k >= 0 && p + k < size_ &&
-               kTagByte[static_cast<uint8_t>(bytes_[static_cast<size_t>(p + k)])])
-          --k;
-        if (k >= 0) {
-          p += k + 1;
-        } else if (plausibleStart(p)) {
-          break;
-        } else {
-          ++p;
-        }
+    while (p < lastGuess) {
+      int64_t k = 3;
+      while (k >= 0 && p + k < size_ &&
+             kTagByte[static_cast<uint8_t>(bytes_[static_cast<size_t>(p + k)])])
+        --k;
+      if (k >= 0) {
+        p += k + 1;
+      } else if (plausibleStart(p)) {
+        return p;
+      } else {
+        ++p;
       }
-      if (p >= lastGuess) p = end;
     }
-    while (p < end && size_ - p >= kTagAndLengthSize) {
-      const RecordPlace place = placeAt(p);
-      piece.places.push_back(place);
-      p = place.next();
+    return end;
+  }
+
+  // Follows the chains of a group of pieces a record at a time each in turn: each read of
+  // a record's header waits on memory, and those of different pieces do not wait on each
+  // other, so the processor has them under way together where one chain would have one.
+  void followGroup(size_t group) {
+    const size_t first = group * kInterleaved;
+    const size_t count = std::min(kInterleaved, pieceCount_ - first);
+    std::array<int64_t, kInterleaved> at{};
+    std::array<int64_t, kInterleaved> end{};
+    for (size_t k = 0; k < count; ++k) {
+      pieces_[first + k].places.clear();
+      at[k] = guessIn(first + k);
+      end[k] = std::min(size_, static_cast<int64_t>(first + k + 1) * pieceBytes_);
     }
-    piece.exit = p;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (size_t k = 0; k < count; ++k) {
+        const int64_t p = at[k];
+        if (p >= end[k] || size_ - p < kTagAndLengthSize) continue;
+        const RecordPlace place = placeAt(p);
+        pieces_[first + k].places.push_back(place);
+        at[k] = place.next();
+        moved = true;
+      }
+    }
+    for (size_t k = 0; k < count; ++k) pieces_[first + k].exit = at[k];
   }
 
   const std::string_view bytes_;
   const int64_t size_;
   const int64_t pieceBytes_;
   const size_t pieceCount_;
+  const size_t groupCount_;
   const std::unique_ptr<Piece[]> pieces_;
 };
 

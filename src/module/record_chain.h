@@ -1,10 +1,11 @@
 #pragma once
 // Where a module's records lie: the chain that a walk follows from offset 0, each record
-// starting 16 + its length after the one before, found by helper threads in pieces. Each
-// helper guesses where a record starts in its piece of the file and follows the chain from
-// there; the calling thread follows the true chain and takes a piece's places over once it
-// lands on one of them, since from any place on the chain is the same. A wrong guess costs
-// time, never a place: the result is the chain the walk in turn follows.
+// starting 16 + its length after the one before, found in pieces. For each piece of the
+// file a start is guessed and the chain followed from there, several pieces side by side
+// on one thread and groups of them on helper threads; the calling thread follows the true
+// chain and takes a piece's places over once it lands on one of them, since from any place
+// on the chain is the same. A wrong guess costs time, never a place: the result is the
+// chain the walk in turn follows.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "module/record_layout.h"
+#include "platform/large_blocks.h"
 
 namespace qs {
 
@@ -26,7 +28,8 @@ struct RecordPlace {
 };
 
 struct RecordChain {
-  std::vector<RecordPlace> places;  // every record whose 8 header bytes lie in the file
+  // every record whose 8 header bytes lie in the file
+  std::vector<RecordPlace, LargeBlockAllocator<RecordPlace>> places;
   bool cut = false;  // after the last of them, fewer than 8 bytes are left (but some)
 };
 

@@ -1,5 +1,6 @@
 #include "module/split_walk.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -14,8 +15,9 @@ namespace qs {
 
 namespace {
 
-// The walk of a large module shared out. Helpers find the record chain (record_chain.h);
-// then they answer the records' searches chunk by chunk, each writing its records' rows
+// The walk of a large module shared out. The record chain is found first (record_chain.h);
+// then helpers, or the calling thread, answer the records' searches chunk by chunk, each
+// writing its records' rows
 // into their places in the tables, which are made as long as every record will need.
 // The calling thread goes through the records in order, adds their display rows, tells
 // the observer after each one and stops at the first record that failed, as the walk in
@@ -38,10 +40,11 @@ class SplitWalk {
       }
       (chain_.places[i].isBook() ? books : sources) += 1;
     }
-    index.lvsource.resize(sources);
+    const bool display = !index.booksOnly;
+    if (display) index.lvsource.resize(sources);
     index.lvdata.resize(books);
-    leads_ = lvdisplay.reserveBookRows(books);
-    sources_ = index.lvsource.data();
+    leads_ = display ? lvdisplay.reserveBookRows(books) : nullptr;
+    sources_ = display ? index.lvsource.data() : nullptr;
     books_ = index.lvdata.data();
     store_ = &index.lvdata.store();
 
@@ -56,9 +59,11 @@ class SplitWalk {
         const RecordPlace& place = chain_.places[c * perChunk + k];
         const RowState state = k + 1 == chunk.made ? chunk.last : RowState::Whole;
         // A whole book's display row is the book's own place; a helper wrote its lead.
-        const bool kept = settleRow(state, place.isBook(), lvdisplay, [&] {
-          lvdisplay.addBookRowAhead(static_cast<uint32_t>(keptBooks));
-        });
+        const bool kept =
+            display
+                ? settleRow(state, place.isBook(), lvdisplay,
+                            [&] { lvdisplay.addBookRowAhead(static_cast<uint32_t>(keptBooks)); })
+                : state != RowState::None;
         if (kept) ++(place.isBook() ? keptBooks : keptSources);
         if (state != RowState::Whole) throw WalkEnded{};
         p = place.next();
@@ -84,12 +89,25 @@ class SplitWalk {
     const size_t& sources;
     const size_t& books;
     ~CutBack() {
-      index.lvsource.resize(sources);
+      if (!index.booksOnly) index.lvsource.resize(sources);
       index.lvdata.resize(books);
     }
   };
 
-  static constexpr size_t kAhead = 4;
+  static constexpr size_t kAhead = 8;
+  // What a record's searches read first: its header and the subrecords in the first few
+  // cache lines, where a book has every small one.
+  static constexpr int64_t kAheadBytes = 256;
+
+  void prefetchRecord(const RecordPlace& place) const {
+#if defined(__GNUC__)
+    const char* start = bytes_.data() + place.offset;
+    const int64_t reach = std::min(kAheadBytes, place.length() + kRecordHeaderSize);
+    for (int64_t at = 0; at < reach; at += 64) __builtin_prefetch(start + at);
+#else
+    (void)place;
+#endif
+  }
 
   void make(size_t c) {
     Chunk& chunk = chunks_[c];
@@ -105,11 +123,7 @@ class SplitWalk {
       const RecordPlace& place = chain_.places[i];
       // The records ahead lie where the chain says: ask for their first subrecords while
       // this one is read.
-#if defined(__GNUC__)
-      if (i + kAhead < chain_.places.size()) {
-        __builtin_prefetch(bytes_.data() + chain_.places[i + kAhead].offset + kRecordHeaderSize);
-      }
-#endif
+      if (i + kAhead < chain_.places.size()) prefetchRecord(chain_.places[i + kAhead]);
       RowState state;
       if (place.isBook()) {
         BookRow& row = books_[book];
@@ -122,7 +136,8 @@ class SplitWalk {
         }
         ++book;
       } else {
-        SourceRow& row = sources_[source++];
+        SourceRow unkept;
+        SourceRow& row = sources_ != nullptr ? sources_[source++] : unkept;
         row = {};
         state = fillSourceRow(bytes_, place.offset, bytes_.substr(place.offset, 4), place.length(),
                               row);

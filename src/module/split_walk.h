@@ -1,6 +1,7 @@
 #pragma once
-// The walk of a large module shared out with helper threads. It leaves the same tables,
-// display rows and observer calls as the walk in turn.
+// The walk of a large module from its record chain, shared out with helper threads where
+// there are any. It leaves the same tables, display rows and observer calls as the walk in
+// turn.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,12 @@
 
 namespace qs {
 
-// How Loadsource shares out a large module: from `minBytes` on, where the process has
-// helper threads, they find its records in pieces of `pieceBytes` and answer their
-// searches in chunks of `recordsPerChunk` records, while the calling thread adds the
-// display rows in record order and tells the observer after each record. The tables and
-// the observer's calls are the same either way; a `minBytes` of 0 splits every module,
-// helpers or none, as tests do.
+// How Loadsource walks a large module: from `minBytes` on, its records are found first
+// in pieces of `pieceBytes` (record_chain.h) and their searches answered in chunks of
+// `recordsPerChunk` records, by helper threads where the process has them, while the
+// calling thread adds the display rows in record order and tells the observer after each
+// record. The tables and the observer's calls are the same as those of the walk in turn;
+// a `minBytes` of 0 splits every module, as tests do.
 struct WalkSplit {
   int64_t minBytes = int64_t{4} << 20;
   uint32_t recordsPerChunk = 256;

@@ -207,6 +207,10 @@ struct ModuleIndex {
   int64_t fileSize = 0;
   int64_t walkEnd = 0;      // offset after the last whole record the walk passed
   bool walkFailed = false;  // a read ran past the end of the file
+  // Set by a caller that reads only lvdata and where the walk ended (qspatch scan): the
+  // walk then leaves lvsource and the display list empty, and is otherwise the same.
+  // clear() keeps it.
+  bool booksOnly = false;
   // Every record read whole and the last one ends exactly at the end of the file.
   bool readToEnd() const { return !walkFailed && walkEnd == fileSize; }
   std::string_view view() const { return bytes ? std::string_view(*bytes) : std::string_view(); }
@@ -222,7 +226,9 @@ struct ModuleIndex {
   void clear() {
     std::vector<SourceRow, LargeBlockAllocator<SourceRow>> sources = std::move(lvsource);
     BookTable books = std::move(lvdata);
+    const bool onlyBooks = booksOnly;
     *this = ModuleIndex();
+    booksOnly = onlyBooks;
     sources.clear();
     books.clear();
     lvsource = std::move(sources);

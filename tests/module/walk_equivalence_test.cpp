@@ -1,6 +1,7 @@
 // The fast Loadsource against the plain walk on many odd modules: every cell, every
 // row's length, the failure, the display list and the progress positions must agree,
-// whether Loadsource walks the records in turn or shares them out in chunks.
+// whether Loadsource walks the records in turn or shares them out in chunks, and keeping
+// the books alone as well.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -27,6 +28,9 @@ struct BothWalks {
   WalkText plain;
   WalkText fast;
   bool fastClosedTheStream = false;
+  WalkText booksOnly;  // the fast walk keeping lvdata alone
+  int64_t fastEnd = 0;
+  int64_t booksOnlyEnd = 0;
 };
 
 BothWalks walkBoth(const std::string& bytes, const WalkSplit& split) {
@@ -42,6 +46,19 @@ BothWalks walkBoth(const std::string& bytes, const WalkSplit& split) {
   both.fast = test::walkText(index, lvdisplay);
   both.fast.positions = log.positions;
   both.fastClosedTheStream = !fastStream.isOpen();
+  both.fastEnd = index.walkEnd;
+
+  // Into the same index and list, as qspatch walks one module after another: what the
+  // walk before left must go, and the choice must stay.
+  index.booksOnly = true;
+  for (int walk = 0; walk < 2; ++walk) {
+    ReadStream booksStream = ReadStream::fromBytes(bytes);
+    PositionLog booksLog;
+    Loadsource(booksStream, index, lvdisplay, booksLog, split);
+    both.booksOnly = test::walkText(index, lvdisplay);
+    both.booksOnly.positions = booksLog.positions;
+    both.booksOnlyEnd = index.walkEnd;
+  }
   return both;
 }
 
@@ -54,6 +71,12 @@ BothWalks expectSameWalk(const std::string& bytes, const std::string& label,
   EXPECT_EQ(both.fast.positions, both.plain.positions) << label << test::describeModule(bytes);
   EXPECT_EQ(both.fast.failed, both.plain.failed) << label << test::describeModule(bytes);
   EXPECT_EQ(both.fastClosedTheStream, both.plain.failed) << label;
+  EXPECT_EQ(both.booksOnly.lvdata, both.plain.lvdata) << label << test::describeModule(bytes);
+  EXPECT_EQ(both.booksOnly.positions, both.plain.positions) << label;
+  EXPECT_EQ(both.booksOnly.failed, both.plain.failed) << label;
+  EXPECT_EQ(both.booksOnlyEnd, both.fastEnd) << label;
+  EXPECT_TRUE(both.booksOnly.lvsource.empty()) << label;
+  EXPECT_TRUE(both.booksOnly.lvdisplay.empty()) << label;
   return both;
 }
 
