@@ -338,13 +338,6 @@ std::string_view untilZero(std::string_view s) {
 }  // namespace
 
 std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
-#ifdef _WIN32
-  // There ansiCompare is the system's own, which these weights are not known to match on
-  // every text: lists sort by it alone.
-  (void)text;
-  (void)weights;
-  return 0;
-#else
   std::size_t count = 0;
   for (const char c : untilZero(text)) {
     const KeyBytes& key = kKeyTable[static_cast<unsigned char>(c)];
@@ -353,7 +346,6 @@ std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
     }
   }
   return count;
-#endif
 }
 
 int portableAnsiCompare(std::string_view a, std::string_view b) {

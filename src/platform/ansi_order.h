@@ -19,8 +19,8 @@ int portableAnsiCompare(std::string_view a, std::string_view b);
 // start of `weights`, as many as fit, and returns how many the whole text has. Where the
 // weights of two texts differ, or only their first n, each side zero-padded to n bytes,
 // their byte order is ansiCompare's; where they are equal only ansiCompare can tell. So a
-// few leading weights sort most texts with integer comparisons. On Windows, where
-// ansiCompare is the system's own, it gives none.
+// few leading weights sort most texts with integer comparisons. On Windows too, where
+// ansiCompare is the system's own: tests hold the weights to it there.
 std::size_t primaryWeights(std::string_view text, std::span<char> weights);
 
 }  // namespace qs

@@ -1,14 +1,45 @@
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "platform/ansi_order.h"
 
 namespace qs {
 
-// The real function: the copies end at the first zero byte, as lstrcmpA reads its texts.
+namespace {
+
+// A text with the terminating zero lstrcmpA needs: in `room` when it fits, which spares the
+// sort of a large list two allocations per compare.
+class CText {
+ public:
+  explicit CText(std::string_view text) : inRoom_(text.size() < room_.size()) {
+    if (inRoom_) {
+      text.copy(room_.data(), text.size());
+      room_[text.size()] = '\0';
+    } else {
+      long_.assign(text);
+    }
+  }
+  const char* c_str() const { return inRoom_ ? room_.data() : long_.c_str(); }
+
+ private:
+  std::array<char, 256> room_{};
+  bool inRoom_;
+  std::string long_;
+};
+
+}  // namespace
+
+// The real function, which reads each text up to its first zero byte. Equal bytes are
+// equal texts to it, and such ties are common in a list.
 int ansiCompare(std::string_view a, std::string_view b) {
-  return lstrcmpA(std::string(a).c_str(), std::string(b).c_str());
+  a = a.substr(0, a.find('\0'));
+  b = b.substr(0, b.find('\0'));
+  if (a == b) return 0;
+  const CText x(a);
+  const CText y(b);
+  return lstrcmpA(x.c_str(), y.c_str());
 }
 
 }  // namespace qs

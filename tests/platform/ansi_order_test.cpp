@@ -209,9 +209,9 @@ std::string weightsOf(std::string_view text, std::size_t room) {
 }
 
 // What a sort by weights relies on: where the weights differ, whole or only their first n
-// zero-padded, their byte order is ansiCompare's.
-void expectWeightsAgree(const std::string& a, const std::string& b, const std::string& where) {
-  const int expected = sign(ansiCompare(a, b));
+// zero-padded, their byte order is the order of the texts, `expected`.
+void expectWeightsAgree(const std::string& a, const std::string& b, int expected,
+                        const std::string& where) {
   const std::string wholeA = weightsOf(a, 3 * a.size());
   const std::string wholeB = weightsOf(b, 3 * b.size());
   if (wholeA != wholeB) {
@@ -230,19 +230,22 @@ void expectWeightsAgree(const std::string& a, const std::string& b, const std::s
   }
 }
 
+// ansiCompare is the judge: the portable order here, on Windows the system's lstrcmpA.
+void expectWeightsAgree(const std::string& a, const std::string& b, const std::string& where) {
+  expectWeightsAgree(a, b, sign(ansiCompare(a, b)), where);
+}
+
 TEST(AnsiOrder, PrimaryWeightsOrderTheCapturedPairs) {
   const std::vector<Pair> pairs = loadCapturedPairs();
   ASSERT_EQ(pairs.size(), 3000u);
   int decidedByWeights = 0;
   for (const Pair& p : pairs) {
-    expectWeightsAgree(p.a, p.b, "line " + std::to_string(p.line));
+    expectWeightsAgree(p.a, p.b, p.expected, "line " + std::to_string(p.line));
     decidedByWeights += weightsOf(p.a, 3 * p.a.size()) != weightsOf(p.b, 3 * p.b.size());
   }
-#ifndef _WIN32
   // The file holds ties of every other level too; both kinds must be there.
   EXPECT_GT(decidedByWeights, 1500);
   EXPECT_LT(decidedByWeights, 3000);
-#endif
 }
 
 TEST(AnsiOrder, PrimaryWeightsOrderRandomTexts) {
@@ -265,10 +268,48 @@ TEST(AnsiOrder, PrimaryWeightsOrderRandomTexts) {
   }
 }
 
+// Every byte in every place that matters to the weights: alone, between letters, before and
+// after a word's hyphen or apostrophe, as a text's prefix, and past the 16 leading weights.
+TEST(AnsiOrder, PrimaryWeightsOrderEveryByte) {
+  std::vector<std::string> texts;
+  for (int b = 1; b < 256; ++b) {
+    const std::string c(1, static_cast<char>(b));
+    for (const std::string& t : {c, "a" + c + "b", c + "-" + c, "co" + c + "op", c + "'s", "E" + c,
+                                 c + "E", "Scroll of Fir" + c + "e", "Chapter 4" + c}) {
+      texts.push_back(t);
+    }
+  }
+  for (const char* word : {"coop", "co-op", "co'op", "cop", "co-", "-coop", "'coop", "co--op",
+                           "co-'op", "co'-op", "Co-op", "CO-OP", "c-o-o-p"}) {
+    texts.emplace_back(word);
+  }
+  const std::size_t fixed = texts.size();
+  std::mt19937 engine(1252);
+  for (int i = 0; i < 1500; ++i) {
+    std::string t;
+    for (std::size_t n = engine() % 22; n > 0; --n) t += static_cast<char>(1 + engine() % 255);
+    texts.push_back(t);
+    // A prefix of it, and the same with one byte changed, so that the leads tie in part.
+    const std::string prefix = t.substr(0, engine() % (t.size() + 1));
+    texts.push_back(prefix);
+    texts.push_back(prefix + static_cast<char>(1 + engine() % 255) + t.substr(prefix.size()));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // The fixed texts against each other; each generated one against its neighbours and a
+    // few fixed ones.
+    const std::size_t from = i < fixed ? i + 1 : i - std::min<std::size_t>(i - fixed, 3);
+    const std::size_t to = i < fixed ? fixed : i;
+    for (std::size_t j = from; j < to; ++j) expectWeightsAgree(texts[i], texts[j], "every byte");
+    if (i >= fixed) {
+      for (int k = 0; k < 8; ++k) {
+        expectWeightsAgree(texts[i], texts[engine() % fixed], "every byte, with a fixed one");
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST(AnsiOrder, PrimaryWeightsCountEveryElementAndWriteWhatFits) {
-#ifdef _WIN32
-  GTEST_SKIP() << "no weights beside the system's own order";
-#endif
   using namespace std::string_view_literals;
   const struct {
     std::string_view text;
