@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
       std::string bytes = qs::test::headerRecord("bench");
       for (int i = 0; i < books; ++i) {
         qs::test::Book book;
-        book.id = "bk_" + std::to_string(i * 7919 % books);
+        // 64 bits: i * 7919 leaves an int from 271,182 books on.
+        book.id = "bk_" + std::to_string(static_cast<int64_t>(i) * 7919 % books);
         book.name = "Book " + std::to_string(i);
         if (i % 3 == 0) book.script = "already_scripted";
         bytes += qs::test::bookRecord(book);

@@ -40,6 +40,10 @@ start_wine_session() {
   wineserver -p
   wine wineboot --init >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  # A program that crashes ends with Wine's one-line report. Wine's own debugger, started for it
+  # by default, waits forever here and leaves the program hanging at no CPU.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+    /t REG_SZ /d 'cmd.exe /c exit' /f >/dev/null 2>&1
   # Debian's wineboot leaves the Fonts folder empty; without Wine's own faces the system's
   # fall back to others and the caption's close box draws as a letter.
   ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
