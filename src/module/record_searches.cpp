@@ -1,6 +1,8 @@
 #include "module/record_searches.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include "module/record_access.h"
 #include "module/record_layout.h"
@@ -12,6 +14,9 @@ namespace {
 
 using Outcome = SubrecordSearch::Outcome;
 
+// Searches answered from one pass by tag comparisons alone; the records' have 2 and 10.
+constexpr size_t kMostFast = 16;
+
 // The four tag bytes with A-Z lower-cased, as one number.
 uint32_t foldTag(std::string_view fourBytes) {
   uint32_t folded = 0;
@@ -21,59 +26,41 @@ uint32_t foldTag(std::string_view fourBytes) {
   return folded;
 }
 
-// Setting bit 5 of every byte lower-cases letters and maps a few other bytes onto
-// them, so equal loose tags are only candidates; equal folded tags are the match.
-constexpr uint32_t kLoose = 0x20202020;
-
-uint32_t rawTag(const char* header) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(header[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(header[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(header[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(header[3])) << 24;
+// Four bytes as one little-endian number, as foldTag orders them.
+uint32_t wordAt(const char* at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(at[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(at[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(at[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(at[3])) << 24;
 }
 
-// What the searches still pending have in common: enough to pass over the subrecords that
-// none of them could stop at without looking at each search.
-class PendingFilter {
- public:
-  explicit PendingFilter(std::span<const SubrecordSearch> searches) {
-    for (const SubrecordSearch& search : searches) {
-      if (search.outcome != Outcome::Pending) continue;
-      lowestBound_ = std::min(lowestBound_, search.bound);
-      needData_ = needData_ || !search.ninthByte;
-      if (looseCount_ < std::size(looseTags_)) {
-        looseTags_[looseCount_++] = search.foldedTag | kLoose;
-      }
+// foldTag of such a number, its four bytes at once: the top bit of each byte says whether
+// it lies in A-Z (no sum carries into the next byte), and moved to bit 5 lower-cases it.
+constexpr uint32_t foldWord(uint32_t word) {
+  const uint32_t low = word & 0x7F7F7F7Fu;
+  const uint32_t fromA = low + 0x3F3F3F3Fu;  // top bit set from 'A' on
+  const uint32_t pastZ = low + 0x25252525u;  // from 'Z' + 1 on
+  const uint32_t upper = fromA & ~pastZ & ~word & 0x80808080u;
+  return word | upper >> 2;
+}
+
+constexpr bool foldsAsLowerAscii() {
+  const auto lowered = [](uint32_t byte) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(lowerAscii(static_cast<char>(byte))));
+  };
+  for (uint32_t b = 0; b < 256; ++b) {
+    const std::array<uint32_t, 4> bytes = {b, 255 - b, (b + 85) & 255, (b * 7) & 255};
+    uint32_t word = 0;
+    uint32_t expected = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      word |= bytes[i] << (8 * i);
+      expected |= lowered(bytes[i]) << (8 * i);
     }
+    if (foldWord(word) != expected) return false;
   }
-
-  // From q on, the first subrecord that a pending search may stop at: one at or past a
-  // bound, one whose reads might not lie inside the file, or one whose tag may be theirs.
-  int64_t skip(std::string_view bytes, int64_t q) const {
-    const auto size = static_cast<int64_t>(bytes.size());
-    const int64_t stop = std::min(lowestBound_, size - (kNinthDataByte + 1));
-    while (q < stop) {
-      const char* header = bytes.data() + q;
-      const int64_t length = lengthField(std::string_view(header + 4, 4));
-      if (needData_ && size - q - kSubrecordHeaderSize < length) break;
-      if (mayMatch(rawTag(header) | kLoose)) break;
-      q += length + kSubrecordHeaderSize;
-    }
-    return q;
-  }
-
- private:
-  bool mayMatch(uint32_t loose) const {
-    bool candidate = false;
-    for (size_t i = 0; i < looseCount_; ++i) candidate |= looseTags_[i] == loose;
-    return candidate;
-  }
-
-  int64_t lowestBound_ = INT64_MAX;
-  bool needData_ = false;
-  uint32_t looseTags_[16] = {};
-  size_t looseCount_ = 0;
-};
+  return true;
+}
+static_assert(foldsAsLowerAscii());
 
 // The subrecord header at q as the searches read it.
 struct HeaderRead {
@@ -131,20 +118,69 @@ SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool
 void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches) {
   const auto size = static_cast<int64_t>(bytes.size());
   for (SubrecordSearch& search : searches) search.outcome = Outcome::Pending;
-  size_t pending = searches.size();
+  // The pending searches as bits, with what they have in common: a subrecord below every
+  // bound whose reads all lie in the file answers only the searches for its tag.
+  std::array<uint32_t, kMostFast> tags{};
+  std::array<int64_t, kMostFast> bounds{};
+  uint32_t dataReads = 0;  // the searches that read the data of every subrecord they pass
+  const bool fast = searches.size() <= kMostFast;
+  uint32_t pending = 0;
+  int64_t lowestBound = INT64_MAX;
+  bool needData = false;
+  if (fast) {
+    for (size_t i = 0; i < searches.size(); ++i) {
+      tags[i] = searches[i].foldedTag;
+      bounds[i] = searches[i].bound;
+      dataReads |= uint32_t{!searches[i].ninthByte} << i;
+    }
+  }
+  // What the searches still pending have in common, from `pending`.
+  const auto narrow = [&] {
+    lowestBound = INT64_MAX;
+    for (uint32_t left = pending; fast && left != 0; left &= left - 1) {
+      lowestBound = std::min(lowestBound, bounds[static_cast<size_t>(std::countr_zero(left))]);
+    }
+    needData = (pending & dataReads) != 0;
+  };
+  const auto settle = [&] {
+    pending = 0;
+    for (size_t i = 0; i < searches.size(); ++i) {
+      pending |= uint32_t{searches[i].outcome == Outcome::Pending} << (i % kMostFast);
+    }
+    narrow();
+  };
+  settle();
 
   int64_t q = start;
-  // It depends only on which searches are pending: made again once one is answered.
-  PendingFilter filter(searches);
-  while (pending > 0 && q < size) {
-    q = filter.skip(bytes, q);
-    if (q >= size) break;
-    const HeaderRead header(bytes, q);
-    const size_t answered = answerAt(header, q, searches);
-    if (answered > 0) {
-      pending -= answered;
-      filter = PendingFilter(searches);
+  while (pending != 0 && q < size) {
+    if (fast && q < lowestBound && size - q > kNinthDataByte) {
+      const char* header = bytes.data() + q;
+      const int32_t length = lengthField(std::string_view(header + 4, 4));
+      if (!needData || size - q - kSubrecordHeaderSize >= length) {
+        const uint32_t tag = foldWord(wordAt(header));
+        uint32_t matched = 0;
+        for (uint32_t left = pending; left != 0; left &= left - 1) {
+          const auto i = static_cast<size_t>(std::countr_zero(left));
+          matched |= uint32_t{tags[i] == tag} << i;
+        }
+        const uint32_t before = pending;
+        for (; matched != 0; matched &= matched - 1) {
+          const auto i = static_cast<size_t>(std::countr_zero(matched));
+          SubrecordSearch& search = searches[i];
+          if (search.passesEmpty && length == 0) continue;
+          search.outcome = Outcome::Found;
+          search.offset = q;
+          search.length = length;
+          pending &= ~(uint32_t{1} << i);
+        }
+        if (pending != before) narrow();
+        q += int64_t{length} + kSubrecordHeaderSize;
+        continue;
+      }
     }
+    // Near a bound or the end of the file each search takes its own answer.
+    const HeaderRead header(bytes, q);
+    if (answerAt(header, q, searches) > 0) settle();
     if (!header.headerFits) break;  // every search is answered by now
     q += int64_t{header.length} + kSubrecordHeaderSize;
   }
