@@ -51,7 +51,8 @@ class ChainFinder {
   RecordChain run() {
     RecordChain chain;
     // As many places as a file of empty records holds: only the part the chain fills is
-    // ever touched, and it grows without copies.
+    // ever touched, and it grows without copies. In small pages, which are touched one
+    // at a time, where a large one would be cleared whole for a few places.
     chain.places.reserve(static_cast<size_t>(size_ / kRecordHeaderSize) + 1);
     InOrderWork work(groupCount_, [this](size_t group) { followGroup(group); });
     int64_t p = 0;

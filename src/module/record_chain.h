@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "module/record_layout.h"
-#include "platform/large_blocks.h"
 
 namespace qs {
 
@@ -28,8 +27,7 @@ struct RecordPlace {
 };
 
 struct RecordChain {
-  // every record whose 8 header bytes lie in the file
-  std::vector<RecordPlace, LargeBlockAllocator<RecordPlace>> places;
+  std::vector<RecordPlace> places;  // every record whose 8 header bytes lie in the file
   bool cut = false;  // after the last of them, fewer than 8 bytes are left (but some)
 };
 
