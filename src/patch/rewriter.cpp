@@ -19,21 +19,35 @@ bool isLowerHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-void writeBackup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
-                 InputFile& held) {
-  OwnTemporary temp(fileSystem, target, kBackupTempKind);
-  const uint64_t copied =
-      temp.file().copyAllFrom(held) ? temp.file().size() : copyWhole(held, temp.file());
-  if (copied != held.size() || temp.file().size() != copied) {
-    throw FileError(temp.path(), "not every byte of the module was written");
+// The module's copy under a temporary name, on its way to the disk while the rewrite is
+// written; `finish` makes it durable and gives it its name.
+class Backup {
+ public:
+  Backup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
+         InputFile& held)
+      : temp_(fileSystem, target, kBackupTempKind), target_(target), module_(module) {
+    const uint64_t copied =
+        temp_.file().copyAllFrom(held) ? temp_.file().size() : copyWhole(held, temp_.file());
+    if (copied != held.size() || temp_.file().size() != copied) {
+      throw FileError(temp_.path(), "not every byte of the module was written");
+    }
+    temp_.file().startFlush();
   }
-  temp.file().flush();
-  temp.file().close();
-  // As a whole-file copy keeps them: restoring the backup must restore the load order.
-  temp.takeAttributes(module);
-  temp.moveOver(backupPath(target));
-  fileSystem.flushFolder(folderOf(target));
-}
+
+  void finish(FileSystem& fileSystem) {
+    temp_.file().flush();
+    temp_.file().close();
+    // As a whole-file copy keeps them: restoring the backup must restore the load order.
+    temp_.takeAttributes(module_);
+    temp_.moveOver(backupPath(target_));
+    fileSystem.flushFolder(folderOf(target_));
+  }
+
+ private:
+  OwnTemporary temp_;
+  std::string target_;
+  FileStatus module_;
+};
 
 // Whether the held file is still the one the tables were read from.
 bool stillAsSeen(const InputFile& held, const FileStatus& module, const ModuleSnapshot& seen) {
@@ -64,7 +78,8 @@ class FileSink final : public PieceSink {
         static_cast<uint64_t>(size) > moduleBytes_.size() - static_cast<uint64_t>(offset)) {
       throw PatchError("a range runs past the end of the module");
     }
-    writer_.append(moduleBytes_.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
+    writer_.appendInPlace(
+        moduleBytes_.substr(static_cast<size_t>(offset), static_cast<size_t>(size)));
   }
   void dataFile(int64_t offset, int64_t size) override {
     const std::string_view bytes = dataReader_.read(offset, size);
@@ -168,12 +183,13 @@ PatchOutcome patchModule(const PatchJob& job) {
   // Held from before the backup until after the replace: one run at a time per module.
   std::unique_ptr<InputFile> held;
   FileStatus module;
+  std::optional<Backup> backup;
   try {
     held = fileSystem.openHeld(target);
     module = fileSystem.status(target);
     if (!stillAsSeen(*held, module, job.seen)) return refused(Refusal::kChanged);
     removeLeftovers(fileSystem, folderOf(target), fileNamePart(target));
-    writeBackup(fileSystem, target, module, *held);
+    backup.emplace(fileSystem, target, module, *held);
   } catch (const FileBusy&) {
     return refused(Refusal::kBusy);
   } catch (const FileError& error) {
@@ -182,17 +198,35 @@ PatchOutcome patchModule(const PatchJob& job) {
     return {PatchResult::kBackupFailed, Refusal::kNone, error.what()};
   }
 
+  // The rewrite is written while the backup goes to the disk; the module is replaced only
+  // once the backup is durable under its name, whatever became of the rewrite.
   std::unique_ptr<InputFile> dataFile;
   std::optional<OwnTemporary> temp;
+  std::optional<PatchOutcome> rewriteFailed;
   try {
     dataFile = fileSystem.openRead(job.referenceFile);
     temp.emplace(fileSystem, target, kRewriteTempKind);
   } catch (const std::exception&) {
-    return {PatchResult::kOpenFailed, Refusal::kNone, {}};
+    rewriteFailed = PatchOutcome{PatchResult::kOpenFailed, Refusal::kNone, {}};
   }
+  if (!rewriteFailed) {
+    try {
+      writePlan(job, *held, *dataFile, temp->file());
+      temp->file().startFlush();
+    } catch (const std::exception& error) {
+      rewriteFailed = PatchOutcome{PatchResult::kPatchFailed, Refusal::kNone, error.what()};
+    }
+  }
+  try {
+    backup->finish(fileSystem);
+  } catch (const FileError& error) {
+    return {PatchResult::kBackupFailed, Refusal::kNone, error.reason()};
+  } catch (const std::exception& error) {
+    return {PatchResult::kBackupFailed, Refusal::kNone, error.what()};
+  }
+  if (rewriteFailed) return *rewriteFailed;
 
   try {
-    writePlan(job, *held, *dataFile, temp->file());
     temp->file().flush();
     temp->file().close();
     dataFile.reset();

@@ -8,31 +8,58 @@
 namespace qs {
 
 BlockWriter::BlockWriter(OutputFile& file) : file_(file) {
-  buffer_.reserve(kBlockSize);
+  copies_.reserve(kBlockSize);
 }
 
 void BlockWriter::append(std::string_view bytes) {
   written_ += bytes.size();
-  if (buffer_.size() + bytes.size() < kBlockSize) {
-    buffer_.append(bytes);
-    return;
+  while (!bytes.empty()) {
+    // No more than the block has room for: copies_ then never outgrows its capacity.
+    const size_t part = std::min(bytes.size(), kBlockSize - gathered_);
+    const size_t at = copies_.size();
+    copies_.append(bytes.substr(0, part));
+    add(std::string_view(copies_).substr(at));
+    bytes.remove_prefix(part);
   }
-  const size_t fill = kBlockSize - buffer_.size();
-  buffer_.append(bytes.substr(0, fill));
-  file_.write(buffer_);
-  buffer_.clear();
-  bytes.remove_prefix(fill);
-  while (bytes.size() >= kBlockSize) {
-    file_.write(bytes.substr(0, kBlockSize));
-    bytes.remove_prefix(kBlockSize);
+}
+
+void BlockWriter::appendInPlace(std::string_view bytes) {
+  written_ += bytes.size();
+  while (!bytes.empty()) {
+    const size_t part = std::min(bytes.size(), kBlockSize - gathered_);
+    add(bytes.substr(0, part));
+    bytes.remove_prefix(part);
   }
-  buffer_.append(bytes);
+}
+
+void BlockWriter::add(std::string_view piece) {
+  if (piece.empty()) return;
+  // Ranges that follow each other in memory go out as one.
+  if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
+    pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
+  } else {
+    pieces_.push_back(piece);
+  }
+  gathered_ += piece.size();
+  if (gathered_ >= kBlockSize || pieces_.size() >= kMostPieces) writeBlock();
+}
+
+void BlockWriter::writeBlock() {
+  if (pieces_.empty()) return;
+  file_.writeGathered(pieces_);
+  unstarted_ += gathered_;
+  pieces_.clear();
+  copies_.clear();
+  gathered_ = 0;
+  // Sent to the disk as it goes, the file's flush at the end finds little left to wait for.
+  if (unstarted_ >= kFlushAhead) {
+    file_.startFlush();
+    unstarted_ = 0;
+  }
 }
 
 void BlockWriter::finish() {
-  if (buffer_.empty()) return;
-  file_.write(buffer_);
-  buffer_.clear();
+  writeBlock();
 }
 
 BlockReader::BlockReader(InputFile& file, std::string name)

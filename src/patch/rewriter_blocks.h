@@ -1,10 +1,11 @@
 #pragma once
-// Byte ranges moved from input files to one output file through 1 MiB blocks: a file is
-// never held whole, and the many small pieces of a rewrite cost no system call each.
+// Byte ranges moved from input files to one output file in 1 MiB blocks: a file is never
+// held whole, and the many small pieces of a rewrite cost no system call each.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs {
 
@@ -12,20 +13,31 @@ class InputFile;
 class OutputFile;
 
 inline constexpr size_t kBlockSize = size_t{1} << 20;
+inline constexpr size_t kFlushAhead = size_t{8} << 20;
+inline constexpr size_t kMostPieces = 1024;  // in one gathered write
 
-// Appends to an output file in whole blocks; `finish` writes the rest. Bytes not yet
-// finished are lost when the writer goes away.
+// Appends to an output file in whole blocks, each one write gathered from the places its
+// bytes stand in; `finish` writes the rest. Bytes not yet finished are lost when the writer
+// goes away.
 class BlockWriter {
  public:
   explicit BlockWriter(OutputFile& file);
+  // Copies the bytes.
   void append(std::string_view bytes);
+  // Takes the bytes where they stand: they must stay there, unchanged, until `finish`.
+  void appendInPlace(std::string_view bytes);
   void finish();
   uint64_t written() const { return written_; }  // appended so far
 
  private:
+  void add(std::string_view piece);
+  void writeBlock();
   OutputFile& file_;
-  std::string buffer_;
+  std::string copies_;  // never grows past its first capacity: pieces_ point into it
+  std::vector<std::string_view> pieces_;
+  size_t gathered_ = 0;  // bytes in pieces_
   uint64_t written_ = 0;
+  uint64_t unstarted_ = 0;  // written since the last startFlush
 };
 
 // Reads an input file through one block-sized window that moves forward with the reads.

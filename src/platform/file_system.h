@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,9 +92,20 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual void write(std::string_view bytes) = 0;  // appends
+  // Appends the pieces in order as one write, without first copying them together where the
+  // system writes from several places at once.
+  virtual void writeGathered(std::span<const std::string_view> pieces) {
+    std::string whole;
+    for (const std::string_view piece : pieces) whole += piece;
+    write(whole);
+  }
   virtual void writeAt(uint64_t offset, std::string_view bytes) = 0;
   virtual uint64_t size() const = 0;
   virtual void flush() = 0;  // to the disk, not only to the system's cache
+  // Starts what was written so far on its way to the disk without waiting for it, so that a
+  // later flush finds less to do. A hint: it never fails, and does nothing where the system
+  // has no such call.
+  virtual void startFlush() {}
   virtual void close() = 0;  // idempotent; a failure to close is a FileError
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
   // Into this empty file, the whole of `from` by the system's own copy: a clone that shares

@@ -5,9 +5,11 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -123,6 +125,8 @@ class PosixInput final : public InputFile {
   uint64_t size_;
 };
 
+constexpr size_t kGatherMost = 1024;  // places one write takes bytes from: IOV_MAX
+
 class PosixOutput final : public OutputFile {
  public:
   PosixOutput(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -144,6 +148,37 @@ class PosixOutput final : public OutputFile {
       left -= static_cast<size_t>(put);
     }
     if (offset > size_) size_ = offset;
+  }
+  void writeGathered(std::span<const std::string_view> pieces) override {
+    std::array<iovec, kGatherMost> parts{};
+    size_t next = 0;
+    size_t done = 0;  // bytes of pieces[next] written already
+    while (next < pieces.size()) {
+      int count = 0;
+      for (size_t k = next; k < pieces.size() && count < static_cast<int>(parts.size()); ++k) {
+        const std::string_view rest = pieces[k].substr(k == next ? done : 0);
+        if (rest.empty()) continue;
+        parts[static_cast<size_t>(count++)] = {const_cast<char*>(rest.data()), rest.size()};
+      }
+      if (count == 0) return;
+      const ssize_t put = ::pwritev(fd_, parts.data(), count, static_cast<off_t>(size_));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(path_, errno);
+      }
+      if (put == 0) fail(path_, EIO);
+      size_ += static_cast<uint64_t>(put);
+      for (auto left = static_cast<size_t>(put); next < pieces.size();) {
+        const size_t rest = pieces[next].size() - done;
+        if (left < rest) {
+          done += left;
+          break;
+        }
+        left -= rest;
+        done = 0;
+        ++next;
+      }
+    }
   }
   uint64_t size() const override { return size_; }
   std::optional<FileIdentity> identity() const override {
@@ -180,6 +215,13 @@ class PosixOutput final : public OutputFile {
   void flush() override {
     if (::fsync(fd_) != 0) fail(path_, errno);
   }
+  void startFlush() override {
+    if (fd_ < 0 || size_ <= started_) return;
+    // Errors are left to the flush, which meets them again.
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+    started_ = size_;
+  }
   void close() override {
     if (fd_ < 0) return;
     const int fd = fd_;
@@ -191,6 +233,7 @@ class PosixOutput final : public OutputFile {
   std::string path_;
   int fd_;
   uint64_t size_ = 0;
+  uint64_t started_ = 0;  // bytes handed to startFlush
 };
 
 // Opened without blocking (a FIFO would wait for a writer), then refused unless it is a

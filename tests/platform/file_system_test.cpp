@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -69,6 +71,30 @@ TEST(FileSystem, CreateNewWritesAppendsAndPatchesInPlace) {
   // Never over a file that is there already, whatever it holds.
   EXPECT_THROW(files().createNew(path), FileError);
   EXPECT_EQ(readFile(path), "headXYrbooks");
+}
+
+TEST(FileSystem, GatheredWritesAppendEveryPieceInOrder) {
+  TempDir dir;
+  const std::string path = dir.file("gathered.tmp");
+  auto output = files().createNew(path);
+  output->write("head ");
+  // More pieces than one system call takes, empty ones among them.
+  std::vector<std::string> texts;
+  std::string expected = "head ";
+  for (int i = 0; i < 2500; ++i) {
+    texts.push_back(i % 3 == 0 ? std::string() : std::to_string(i) + std::string(i % 17, '.'));
+    expected += texts.back();
+  }
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  output->writeGathered(pieces);
+  output->startFlush();
+  output->writeGathered(std::vector<std::string_view>{"", "tail"});
+  expected += "tail";
+  EXPECT_EQ(output->size(), expected.size());
+  output->flush();
+  output->close();
+  output->startFlush();  // closed: nothing to start
+  EXPECT_EQ(readFile(path), expected);
 }
 
 TEST(FileSystem, ReplaceMovesOverAnExistingFile) {
