@@ -120,8 +120,10 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   for (SubrecordSearch& search : searches) search.outcome = Outcome::Pending;
   // The pending searches as bits, with what they have in common: a subrecord below every
   // bound whose reads all lie in the file answers only the searches for its tag.
-  std::array<uint32_t, kMostFast> tags{};
-  std::array<int64_t, kMostFast> bounds{};
+  // Only the first searches.size() are set and read: left uncleared, as clearing them
+  // costs as much as a short record's whole pass.
+  std::array<uint32_t, kMostFast> tags;   // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<int64_t, kMostFast> bounds;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   uint32_t dataReads = 0;  // the searches that read the data of every subrecord they pass
   const bool fast = searches.size() <= kMostFast;
   uint32_t pending = 0;
