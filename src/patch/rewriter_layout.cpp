@@ -1,5 +1,6 @@
 #include "patch/rewriter_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -43,6 +44,11 @@ class PieceList {
       }
     }
   }
+  void clear() {
+    pieces_.clear();
+    total_ = 0;
+  }
+  void reserve(size_t count) { pieces_.reserve(count); }
   std::vector<Piece>& pieces() { return pieces_; }
   int64_t total() const { return total_; }
 
@@ -70,6 +76,37 @@ bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrec
     q += size;
   }
   return true;
+}
+
+// Whether the subrecords' headers fill [start, end) exactly, as `tile` tells without a list.
+bool tiles(std::string_view bytes, int64_t start, int64_t end) {
+  for (int64_t q = start; q < end;) {
+    if (end - q < kSubrecordHeaderSize) return false;
+    const int64_t size =
+        int64_t{lengthField(bytes.substr(static_cast<size_t>(q) + 4, 4))} + kSubrecordHeaderSize;
+    if (size > end - q) return false;
+    q += size;
+  }
+  return true;
+}
+
+// The planner reads each record's subrecord headers one after another, each a wait on
+// memory: asked for some records ahead, they are there when it comes to them.
+constexpr size_t kPrefetchAhead = 8;
+constexpr int64_t kPrefetchMost = 4096;  // of a record, from its start
+constexpr int64_t kCacheLine = 64;
+
+void prefetch(std::string_view bytes, int64_t offset, int64_t size) {
+#if defined(__GNUC__)
+  const int64_t end = offset + std::min(size, kPrefetchMost);
+  for (int64_t p = offset; p < end; p += kCacheLine) {
+    __builtin_prefetch(bytes.data() + p);
+  }
+#else
+  (void)bytes;
+  (void)offset;
+  (void)size;
+#endif
 }
 
 // A book whose subrecords fill it is read inside it by every data search; only the BKDT
@@ -244,8 +281,7 @@ bool indexesWhole(std::string bytes) {
 // Whether every read of the walk over a record that is not a book stays inside it; true
 // without a copy when its subrecords fill it.
 bool readsWithin(std::string_view bytes, int64_t offset, int64_t size) {
-  std::vector<Subrecord> subrecords;
-  if (tile(bytes, offset + kRecordHeaderSize, offset + size, subrecords)) return true;
+  if (tiles(bytes, offset + kRecordHeaderSize, offset + size)) return true;
   return indexesWhole(
       std::string(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(size))));
 }
@@ -288,6 +324,9 @@ bool holdsBlock(std::string_view bytes, const SourceRow& header, bool headerTile
   }
   return false;
 }
+
+constexpr size_t kPiecesPerBook = 4;  // a guess that spares most regrowth of the list
+constexpr size_t kHeaderPieces = 5;
 
 bool coversFile(const ModuleIndex& index) {
   return index.readToEnd() && index.bytes != nullptr &&
@@ -335,12 +374,13 @@ std::string_view refusalReason(Refusal refusal) {
 
 const RefRow* chooseScript(const ModuleIndex& index, const BookRow& book, const RefTable& lvref) {
   const RefRow* idLess = nullptr;
+  const std::string_view model = index.field(book, kMODL).data;
+  const std::string_view id = index.field(book, kNAME).data;
   for (const RefRow& entry : lvref.rows) {
-    if (!entry.scri.present() || !sameText(entry.modl.data, index.field(book, kMODL).data))
-      continue;
+    if (!entry.scri.present() || !sameText(entry.modl.data, model)) continue;
     if (entry.appliesToEveryId()) {
       if (idLess == nullptr) idLess = &entry;
-    } else if (sameText(entry.name.data, index.field(book, kNAME).data)) {
+    } else if (sameText(entry.name.data, id)) {
       return &entry;
     }
   }
@@ -365,10 +405,16 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   // now decides whether the patched module still reads through.
   bool recordsReadWithin = true;
   PieceList books;
+  books.reserve(index.lvdata.size() * kPiecesPerBook);
   BookPlanner planner(index, lvref);
+  PieceList one;
   for (size_t row = 0; row < index.lvdata.size(); ++row) {
     const BookRow& book = index.lvdata[row];
-    PieceList one;
+    if (row + kPrefetchAhead < index.lvdata.size()) {
+      const BookRow& ahead = index.lvdata[row + kPrefetchAhead];
+      prefetch(bytes, ahead.offset, kRecordHeaderSize + index.totalSize(ahead));
+    }
+    one.clear();
     if (std::optional<BookPlan> outcome = planner.plan(book, one)) {
       if (outcome->outcome == BookOutcome::kGains) ++plan.booksGaining;
       outcome->row = row;
@@ -384,6 +430,10 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
     return plan;
   }
   for (size_t r = 1; r < index.lvsource.size() && recordsReadWithin; ++r) {
+    if (r + kPrefetchAhead < index.lvsource.size()) {
+      const SourceRow& ahead = index.lvsource[r + kPrefetchAhead];
+      prefetch(bytes, ahead.offset, ahead.size);
+    }
     recordsReadWithin = readsWithin(bytes, index.lvsource[r].offset, index.lvsource[r].size);
   }
 
@@ -403,6 +453,7 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   std::vector<Subrecord> headerSubrecords;
   const bool headerTiles = tile(bytes, kRecordHeaderSize, header.size, headerSubrecords);
   PieceList out;
+  out.reserve(kHeaderPieces + books.pieces().size() + index.lvsource.size());
   // A module patched before carries the block already; a second one would stack.
   if (holdsBlock(bytes, header, headerTiles, headerSubrecords, leadingBlock, blockSubrecords)) {
     out.module(0, header.size);
