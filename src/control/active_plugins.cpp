@@ -1,5 +1,6 @@
 #include "control/active_plugins.h"
 
+#include "platform/ascii.h"
 #include "platform/path.h"
 #include "platform/path_case.h"
 #include "platform/registry.h"
@@ -7,26 +8,14 @@
 
 namespace qs {
 
-namespace {
-
-bool endsWithEsm(std::string_view line) {
-  if (line.size() < 4) return false;
-  std::string end(line.substr(line.size() - 4));
-  for (char& c : end) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return end == ".esm";
-}
-
-}  // namespace
-
 std::optional<std::string> activePluginName(std::string_view line) {
   // Made for "GameFileN=" keys of 9 to 12 characters; a later "=" among the four decides.
   std::optional<size_t> equals;
   for (size_t position = 9; position <= 12 && position < line.size(); ++position) {
     if (line[position] == '=') equals = position;
   }
-  if (!equals || endsWithEsm(line)) return std::nullopt;
+  const bool master = line.size() >= 4 && sameText(line.substr(line.size() - 4), ".esm");
+  if (!equals || master) return std::nullopt;
   return std::string(line.substr(*equals + 1));
 }
 
