@@ -10,34 +10,15 @@
 #include <QToolButton>
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 
-#include "support/module_writer.h"
+#include "support/sample_modules.h"
 #include "support/window_fixture.h"
+#include "support/wine_prefix.h"  // writeFileAt
 #include "ui/application.h"
 
-namespace {
-
-using qs::test::Book;
-
-std::string sampleModule(const std::vector<Book>& books) {
-  std::string bytes = qs::test::headerRecord("sample");
-  for (const Book& book : books) bytes += qs::test::bookRecord(book);
-  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_quill")));
-  return bytes;
-}
-
-Book book(std::string id, std::string model, std::string name, bool scripted) {
-  Book b;
-  b.id = std::move(id);
-  b.model = std::move(model);
-  b.name = std::move(name);
-  if (scripted) b.script = "qs_sample_script";
-  return b;
-}
-
-}  // namespace
+using qs::test::sampleBook;
+using qs::test::sampleModule;
 
 int main(int argc, char** argv) {
   bool russian = false;
@@ -81,45 +62,41 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(dir, ignored);
     }
   } cleanup{dir};
-  auto write = [&dir](const char* name, const std::string& bytes) {
-    const std::string path = (dir / name).string();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-        std::fclose(out) != 0) {
-      throw std::runtime_error("cannot write " + path);
-    }
-    return path;
-  };
   QPixmap picture;
   if (russian) {
     // The game's folder: Morrowind.ini names the plugins in Windows-1251, Wine keeps them
     // under their UTF-8 names.
     std::filesystem::create_directory(dir / "Data Files");
-    write("Morrowind.ini",
-          "[Game Files]\r\n"
-          "GameFile0=Morrowind.esm\r\n"
-          "GameFile1=\xCA\xED\xE8\xE3\xE8 \xC1\xE0\xEB\xEC\xEE\xF0\xFB.esp\r\n"
-          "GameFile2=\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xEA\xE0 \xC2\xE8\xE2\xE5\xEA\xE0.esp\r\n");
+    qs::test::writeFileAt(
+        dir / "Morrowind.ini",
+        "[Game Files]\r\n"
+        "GameFile0=Morrowind.esm\r\n"
+        "GameFile1=\xCA\xED\xE8\xE3\xE8 \xC1\xE0\xEB\xEC\xEE\xF0\xFB.esp\r\n"
+        "GameFile2=\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xEA\xE0 \xC2\xE8\xE2\xE5\xEA\xE0.esp\r\n");
     // "Книги Балморы.esp"
-    write(
-        "Data Files/\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 "
-        "\xD0\x91\xD0\xB0\xD0\xBB\xD0\xBC\xD0\xBE\xD1\x80\xD1\x8B.esp",
-        sampleModule({book("bk_balmora_01", "m\\Text_Octavo_01.nif",
-                           "\xD0\xF3\xEA\xEE\xE2\xEE\xE4\xF1\xF2\xE2\xEE \xEF\xEE "
-                           "\xC1\xE0\xEB\xEC\xEE\xF0\xE5",
-                           false)}));
+    qs::test::writeFileAt(
+        dir /
+            "Data Files/\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 "
+            "\xD0\x91\xD0\xB0\xD0\xBB\xD0\xBC\xD0\xBE\xD1\x80\xD1\x8B.esp",
+        sampleModule({sampleBook("bk_balmora_01", "m\\Text_Octavo_01.nif",
+                                 "\xD0\xF3\xEA\xEE\xE2\xEE\xE4\xF1\xF2\xE2\xEE \xEF\xEE "
+                                 "\xC1\xE0\xEB\xEC\xEE\xF0\xE5",
+                                 false)}));
     // "Библиотека Вивека.esp", its books in the titles of the Russian edition's kind.
-    write(
-        "Data Files/\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5"
-        "\xD0\xBA\xD0\xB0 \xD0\x92\xD0\xB8\xD0\xB2\xD0\xB5\xD0\xBA\xD0\xB0.esp",
+    qs::test::writeFileAt(
+        dir /
+            "Data Files/\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5"
+            "\xD0\xBA\xD0\xB0 \xD0\x92\xD0\xB8\xD0\xB2\xD0\xB5\xD0\xBA\xD0\xB0.esp",
         sampleModule(
-            {book("bk_vivec_01", "m\\Text_Quarto_01.nif",
-                  "\xCF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8 \xC2\xE8\xE2\xE5\xEA\xE0", false),
-             book("bk_vivec_02", "m\\Text_Folio_02.nif",
-                  "\xCD\xE0\xF1\xF2\xEE\xFF\xF9\xE0\xFF \xC1\xE0\xF0\xE5\xED\xE7\xE8\xFF", false),
-             book("bk_vivec_03", "m\\Text_Scroll_01.nif", "\xD1\xE2\xE8\xF2\xEE\xEA", true),
-             book("bk_vivec_04", "m\\Text_Octavo_01.nif",
-                  "\xC6\xE8\xE7\xED\xFC \xEA\xF0\xE5\xF1\xF2\xFC\xFF\xED\xE8\xED\xE0", false)}));
+            {sampleBook("bk_vivec_01", "m\\Text_Quarto_01.nif",
+                        "\xCF\xF0\xEE\xEF\xEE\xE2\xE5\xE4\xE8 \xC2\xE8\xE2\xE5\xEA\xE0", false),
+             sampleBook("bk_vivec_02", "m\\Text_Folio_02.nif",
+                        "\xCD\xE0\xF1\xF2\xEE\xFF\xF9\xE0\xFF \xC1\xE0\xF0\xE5\xED\xE7\xE8\xFF",
+                        false),
+             sampleBook("bk_vivec_03", "m\\Text_Scroll_01.nif", "\xD1\xE2\xE8\xF2\xEE\xEA", true),
+             sampleBook("bk_vivec_04", "m\\Text_Octavo_01.nif",
+                        "\xC6\xE8\xE7\xED\xFC \xEA\xF0\xE5\xF1\xF2\xFC\xFF\xED\xE8\xED\xE0",
+                        false)}));
     f.registry.value = dir.string();
     f.registry.acp = "1251";
     f.window.start();
@@ -135,18 +112,10 @@ int main(int argc, char** argv) {
     f.window.button(qs::TBItem4)->click();
     f.toolkit.beforePump = nullptr;
   } else {
-    const std::vector<std::string> modules = {
-        write("Balmora Library.esp",
-              sampleModule(
-                  {book("bk_balmora_01", "m\\Text_Octavo_01.nif", "Guide to Balmora", false),
-                   book("bk_balmora_02", "m\\Text_Folio_02.nif", "The Real Barenziah", false)})),
-        write("Vivec Scriptorium.esp",
-              sampleModule({book("bk_vivec_01", "m\\Text_Quarto_01.nif", "Sermons", true)})),
-        write("Sadrith Mora Books.esp",
-              sampleModule({book("bk_sadrith_01", "m\\Text_Scroll_01.nif", "A Scroll", false)})),
-        write("Quicksave.ess",
-              sampleModule({book("bk_save_01", "m\\Text_Parchment_01.nif", "Notes", false)})),
-    };
+    std::vector<std::string> modules;
+    for (const std::filesystem::path& path : qs::test::writeSampleModules(dir)) {
+      modules.push_back(path.string());
+    }
     f.window.start();
     f.toolkit.openAnswers.push_back(modules);
     f.window.button(qs::TBItem1)->click();

@@ -8,39 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "support/module_writer.h"
+#include "support/sample_modules.h"
 #include "ui_win32/control_ids.h"
 #include "window_driver.h"
-
-namespace {
-
-using qs::test::Book;
-
-std::string sampleModule(const std::vector<Book>& books) {
-  std::string bytes = qs::test::headerRecord("sample");
-  for (const Book& book : books) bytes += qs::test::bookRecord(book);
-  bytes += qs::test::record("MISC", qs::test::subrecord("NAME", qs::test::z("misc_quill")));
-  return bytes;
-}
-
-Book book(std::string id, std::string model, std::string name, bool scripted) {
-  Book b;
-  b.id = std::move(id);
-  b.model = std::move(model);
-  b.name = std::move(name);
-  if (scripted) b.script = "qs_sample_script";
-  return b;
-}
-
-void write(const std::filesystem::path& path, const std::string& bytes) {
-  std::FILE* out = std::fopen(path.string().c_str(), "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-      std::fclose(out) != 0) {
-    throw std::runtime_error("cannot write " + path.string());
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -52,16 +22,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = "C:\\QS Patcher sample";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
-    write(
-        dir / "Balmora Library.esp",
-        sampleModule({book("bk_balmora_01", "m\\Text_Octavo_01.nif", "Guide to Balmora", false),
-                      book("bk_balmora_02", "m\\Text_Folio_02.nif", "The Real Barenziah", false)}));
-    write(dir / "Vivec Scriptorium.esp",
-          sampleModule({book("bk_vivec_01", "m\\Text_Quarto_01.nif", "Sermons", true)}));
-    write(dir / "Sadrith Mora Books.esp",
-          sampleModule({book("bk_sadrith_01", "m\\Text_Scroll_01.nif", "A Scroll", false)}));
-    write(dir / "Quicksave.ess",
-          sampleModule({book("bk_save_01", "m\\Text_Parchment_01.nif", "Notes", false)}));
+    std::vector<std::string> names;
+    for (const std::filesystem::path& path : qs::test::writeSampleModules(dir)) {
+      names.push_back(path.filename().string());
+    }
 
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -69,8 +33,7 @@ int main(int argc, char** argv) {
         (std::filesystem::path(self).parent_path() / "QSPatcher.exe").string());
     if (!window.form() || !window.waitIdle()) throw std::runtime_error("no window");
     window.click(qs::TBItem1);
-    window.chooseFiles(dir.string(), {"Balmora Library.esp", "Vivec Scriptorium.esp",
-                                      "Sadrith Mora Books.esp", "Quicksave.ess"});
+    window.chooseFiles(dir.string(), names);
     if (!window.waitIdle()) throw std::runtime_error("the open-file dialog stayed");
     window.click(qs::TBItem4);
     const auto box = window.waitForBox("Information");
