@@ -43,8 +43,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if ! xdotool get_num_desktops >/dev/null 2>&1; then
-  echo "on_display: openbox did not start" >&2
+  echo "on_display: openbox did not start on $DISPLAY" >&2
   cat "$work/openbox.log" >&2
+  # Whether the server went away under it, or never took connections.
+  kill -0 "${pids[0]}" 2>/dev/null || echo "on_display: Xvfb has ended" >&2
+  cat "$work/xvfb.log" >&2
   exit 1
 fi
 
