@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "bench_args.h"
-#include "module/module_index.h"
 #include "module/reference_file.h"
 #include "module_generator.h"
-#include "patch/module_check.h"
 #include "patch/rewriter.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "support/patch_run.h"
 
 namespace qs::bench {
 namespace {
@@ -68,16 +67,8 @@ double timeTwoCopies(FileSystem& files, const std::string& module, const std::st
 double timePatch(FileSystem& files, const std::string& module, const std::string& reference,
                  const RefTable& lvref) {
   const auto start = Clock::now();
-  ReadStream ModuleStream;
-  ModuleIndex index;
-  ReportList lvdisplay = makeBookDisplayList();
-  WalkObserver quiet;
-  const ModuleSnapshot seen = snapshotOf(files, module);
-  if (!indexModule(files, module, ModuleStream, index, lvdisplay, quiet, CheckSteps())) {
-    throw std::runtime_error("cannot open " + module);
-  }
-  const PatchOutcome outcome =
-      patchIndexed({files, module, reference, index, lvref, seen}, [] { return true; });
+  const PatchOutcome outcome = test::patchAsSaved(files, module, reference, lvref);
+  if (outcome.result == PatchResult::kOpenFailed) throw std::runtime_error("cannot open " + module);
   if (outcome.result != PatchResult::kRewritten) {
     throw std::runtime_error("the module was not patched: " + outcome.detail +
                              std::string(refusalReason(outcome.refusal)));
@@ -100,12 +91,7 @@ int run(int argc, char** argv) {
   writeModuleFile(original, mix);
 
   FileSystem& files = systemFileSystem();
-  RefTable lvref;
-  {
-    ReadStream stream = ReadStream::openFile(files, reference);
-    WalkObserver quiet;
-    Loaddat(stream, lvref, quiet);
-  }
+  const RefTable lvref = test::loadReference(files, reference);
   // Each patch starts from the unpatched module, put back untimed.
   const auto restore = [&] { copyFlushed(files, original, module); };
 

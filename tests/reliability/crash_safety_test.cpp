@@ -22,6 +22,7 @@
 #include "patch/rewriter.h"
 #include "support/fake_registry.h"
 #include "support/module_writer.h"
+#include "support/patch_run.h"
 #include "support/scripted_toolkit.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Book;
+using test::wholeFile;
 
 constexpr FileTime kModuleTime{1'234'567'890, 123'456'789};
 
@@ -49,14 +51,6 @@ std::string crashModule() {
   }
   bytes += test::bookRecord(scripted);
   bytes += test::record("SCPT", test::subrecord("SCHD", std::string(52, 's')));
-  return bytes;
-}
-
-// One read call per file: the test reads every file after each of its hundreds of runs.
-std::string wholeFile(const std::string& path) {
-  const std::unique_ptr<InputFile> file = systemFileSystem().openRead(path);
-  std::string bytes(static_cast<size_t>(file->size()), '\0');
-  file->readAt(0, bytes.data(), bytes.size());
   return bytes;
 }
 

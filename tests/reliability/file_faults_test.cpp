@@ -21,6 +21,7 @@
 #include "support/fake_registry.h"
 #include "support/faulty_file_system.h"
 #include "support/module_writer.h"
+#include "support/patch_run.h"
 #include "support/scripted_toolkit.h"
 #include "support/temp_dir.h"
 
@@ -32,6 +33,7 @@ using test::Box;
 using test::BoxKind;
 using test::FileOp;
 using test::FileStep;
+using test::wholeFile;
 
 constexpr FileTime kModuleTime{1'300'000'000, 987'654'321};
 const std::string kOldBackup = "an older backup";
@@ -42,13 +44,6 @@ std::string needyModule(std::string_view id = "needy") {
   return test::headerRecord() +
          test::record("MISC", test::subrecord("DATA", std::string(3000, 'm'))) +
          test::bookRecord(book);
-}
-
-std::string wholeFile(const std::string& path) {
-  const std::unique_ptr<InputFile> file = systemFileSystem().openRead(path);
-  std::string bytes(static_cast<size_t>(file->size()), '\0');
-  file->readAt(0, bytes.data(), bytes.size());
-  return bytes;
 }
 
 class FileFaults : public testing::Test {

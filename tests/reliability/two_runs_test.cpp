@@ -14,12 +14,10 @@
 #include <set>
 #include <string>
 
-#include "module/module_index.h"
-#include "module/reference_file.h"
-#include "patch/module_check.h"
 #include "patch/rewriter.h"
 #include "support/faulty_file_system.h"
 #include "support/module_writer.h"
+#include "support/patch_run.h"
 #include "support/temp_dir.h"
 #include "support/temporary_names.h"
 
@@ -27,6 +25,7 @@ namespace qs {
 namespace {
 
 namespace fs = std::filesystem;
+using test::wholeFile;
 
 constexpr FileTime kTime{1'234'000'000, 500};
 
@@ -36,13 +35,6 @@ std::string needyModule(std::string_view id) {
   return test::headerRecord() +
          test::record("MISC", test::subrecord("DATA", std::string(200'000, 'm'))) +
          test::bookRecord(book);
-}
-
-std::string wholeFile(const std::string& path) {
-  const std::unique_ptr<InputFile> file = systemFileSystem().openRead(path);
-  std::string bytes(static_cast<size_t>(file->size()), '\0');
-  file->readAt(0, bytes.data(), bytes.size());
-  return bytes;
 }
 
 // What a run says, packed into a child's exit status.
@@ -116,16 +108,13 @@ class TwoRuns : public testing::Test {
   std::string y = (folder / "Y.esp").string();
   std::string referencePath =
       root.write("QSScripts.dat", test::referenceFile({{"m\\Text_Octavo_01.nif", "qs_s", ""}}));
-  RefTable lvref;
+  RefTable lvref = test::loadReference(systemFileSystem(), referencePath);
   std::string originalX = needyModule("x_book");
   std::string originalY = needyModule("y_book");
   std::string patchedX;
   std::string patchedY;
 
   void SetUp() override {
-    ReadStream stream = ReadStream::openFile(systemFileSystem(), referencePath);
-    WalkObserver quiet;
-    Loaddat(stream, lvref, quiet);
     lay();
     ASSERT_EQ(said(patch(systemFileSystem(), x)), kSaidPatched);
     ASSERT_EQ(said(patch(systemFileSystem(), y)), kSaidPatched);
@@ -143,17 +132,8 @@ class TwoRuns : public testing::Test {
     systemFileSystem().setLastWrite(y, kTime);
   }
 
-  // One module as Save does it: snapshot, re-index, plan, rewrite; backups replaced.
   PatchOutcome patch(FileSystem& fileSystem, const std::string& path) {
-    ReadStream stream;
-    ModuleIndex index;
-    ReportList lvdisplay = makeBookDisplayList();
-    WalkObserver quiet;
-    const ModuleSnapshot seen = snapshotOf(fileSystem, path);
-    if (!indexModule(fileSystem, path, stream, index, lvdisplay, quiet, CheckSteps())) {
-      return {PatchResult::kOpenFailed, Refusal::kNone, {}};
-    }
-    return patchIndexed({fileSystem, path, referencePath, index, lvref, seen}, [] { return true; });
+    return test::patchAsSaved(fileSystem, path, referencePath, lvref);
   }
 
   std::function<int(FileSystem&)> patching(const std::string& path) {
