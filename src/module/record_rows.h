@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "module/record_layout.h"
 #include "module/report_list.h"
 #include "module/tables.h"
 
@@ -21,6 +22,14 @@ enum class RowState : uint8_t { None, Short, Whole };
 // The record of type `t` at `p` with length `L` in `bytes`, a whole file.
 RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, int64_t L,
                        SourceRow& row);
+// Whether the record table's searches of the record at `p` with length `L` stay inside a
+// file of `size` bytes whatever the record holds: every subrecord they may read starts
+// below p + L, and even the longest that a length field gives ends inside the file. Its
+// row is then whole, which a walk that keeps no record table knows without reading it.
+inline bool sourceRowIsWhole(int64_t size, int64_t p, int64_t L) {
+  constexpr int64_t kLongestData = 0xFFFFFF;
+  return size - (p + L) >= kLongestData + kSubrecordHeaderSize;
+}
 // A book's places that do not fit its row go to `table`'s wide rows.
 RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table);
 

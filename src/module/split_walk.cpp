@@ -135,6 +135,9 @@ class SplitWalk {
           leads_[book] = ReportList::sortLeadOf(store_->field(bytes_, row, kFNAM).data);
         }
         ++book;
+      } else if (sources_ == nullptr && sourceRowIsWhole(static_cast<int64_t>(bytes_.size()),
+                                                         place.offset, place.length())) {
+        state = RowState::Whole;
       } else {
         SourceRow unkept;
         SourceRow& row = sources_ != nullptr ? sources_[source++] : unkept;

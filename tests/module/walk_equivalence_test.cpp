@@ -165,6 +165,29 @@ TEST_P(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
   }
 }
 
+TEST_P(WalkEquivalence, AgreesWhereTheLongestSubrecordDataReachesTheFileEnd) {
+  // A record of the record table whose last subrecord below its bound gives the largest
+  // length a length field holds, and behind it as many bytes as that data needs, give or
+  // take a few: its row is whole or the walk ends at it, by one byte, far from the start.
+  constexpr int64_t kLongest = 0xFFFFFF;
+  const std::string front =
+      test::headerRecord() + test::bookRecord(test::Book{}) +
+      test::record("MISC", test::subrecord("NAME", test::z("misc")) + "XXXX" +
+                               std::string("\xFF\xFF\xFF\x00", 4) + std::string(9, 'p'));
+  // The subrecord that reads the longest data starts one byte below the record's bound.
+  const auto longestAt = static_cast<int64_t>(front.size()) - 9 - 8;
+  for (int64_t beyond = -3; beyond <= 3; ++beyond) {
+    const int64_t fileSize = longestAt + 8 + kLongest + beyond;
+    const auto filler = static_cast<size_t>(fileSize - static_cast<int64_t>(front.size()) - 24);
+    const std::string bytes =
+        front + test::record("LAND", test::subrecord("VHGT", std::string(filler, '\0')));
+    ASSERT_EQ(static_cast<int64_t>(bytes.size()), fileSize);
+    const BothWalks both = expectSameWalk(bytes, "data ends " + std::to_string(beyond) + "\n");
+    EXPECT_EQ(both.plain.failed, beyond < 0) << beyond;
+    if (HasFailure()) return;
+  }
+}
+
 TEST_P(WalkEquivalence, AgreesOnLongModules) {
   // Long enough for the helpers to take chunks while the calling thread appends rows.
   test::RandomModuleShape shape;
