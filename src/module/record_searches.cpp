@@ -128,6 +128,7 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   const bool fast = searches.size() <= kMostFast;
   uint32_t pending = 0;
   int64_t lowestBound = INT64_MAX;
+  int64_t highestBound = INT64_MIN;
   bool needData = false;
   if (fast) {
     for (size_t i = 0; i < searches.size(); ++i) {
@@ -139,8 +140,11 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   // What the searches still pending have in common, from `pending`.
   const auto narrow = [&] {
     lowestBound = INT64_MAX;
+    highestBound = INT64_MIN;
     for (uint32_t left = pending; fast && left != 0; left &= left - 1) {
-      lowestBound = std::min(lowestBound, bounds[static_cast<size_t>(std::countr_zero(left))]);
+      const int64_t bound = bounds[static_cast<size_t>(std::countr_zero(left))];
+      lowestBound = std::min(lowestBound, bound);
+      highestBound = std::max(highestBound, bound);
     }
     needData = (pending & dataReads) != 0;
   };
@@ -155,6 +159,8 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
 
   int64_t q = start;
   while (pending != 0 && q < size) {
+    // At or past every bound, each pending search is missing whatever lies there.
+    if (fast && q >= highestBound) break;
     if (fast && q < lowestBound && size - q > kNinthDataByte) {
       const char* header = bytes.data() + q;
       const int32_t length = lengthField(std::string_view(header + 4, 4));
