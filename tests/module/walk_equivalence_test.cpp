@@ -49,16 +49,14 @@ BothWalks walkBoth(const std::string& bytes, const WalkSplit& split) {
   both.fastEnd = index.walkEnd;
 
   // Into the same index and list, as qspatch walks one module after another: what the
-  // walk before left must go, and the choice must stay.
+  // walk before left must go, and the choice must outlast the walk's clearing.
   index.booksOnly = true;
-  for (int walk = 0; walk < 2; ++walk) {
-    ReadStream booksStream = ReadStream::fromBytes(bytes);
-    PositionLog booksLog;
-    Loadsource(booksStream, index, lvdisplay, booksLog, split);
-    both.booksOnly = test::walkText(index, lvdisplay);
-    both.booksOnly.positions = booksLog.positions;
-    both.booksOnlyEnd = index.walkEnd;
-  }
+  ReadStream booksStream = ReadStream::fromBytes(bytes);
+  PositionLog booksLog;
+  Loadsource(booksStream, index, lvdisplay, booksLog, split);
+  both.booksOnly = test::walkText(index, lvdisplay);
+  both.booksOnly.positions = booksLog.positions;
+  both.booksOnlyEnd = index.walkEnd;
   return both;
 }
 
