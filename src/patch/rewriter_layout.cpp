@@ -411,8 +411,13 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   for (size_t row = 0; row < index.lvdata.size(); ++row) {
     const BookRow& book = index.lvdata[row];
     if (row + kPrefetchAhead < index.lvdata.size()) {
+      // Of a book, its header and its fields' headers: its text is not read here.
       const BookRow& ahead = index.lvdata[row + kPrefetchAhead];
-      prefetch(bytes, ahead.offset, kRecordHeaderSize + index.totalSize(ahead));
+      prefetch(bytes, ahead.offset, 1);
+      for (size_t f = 0; f < kBookFieldCount; ++f) {
+        const SubrecordCell cell = index.field(ahead, f);
+        if (cell.present()) prefetch(bytes, cell.offset, 1);
+      }
     }
     one.clear();
     if (std::optional<BookPlan> outcome = planner.plan(book, one)) {
