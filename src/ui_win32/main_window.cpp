@@ -82,6 +82,7 @@ MainWindow::MainWindow(TForm1& form, Win32Toolkit& toolkit, HINSTANCE instance)
       displayRevision_(form.lvdisplay.revision() - 1),
       patchRevision_(form.lvpatch.revision() - 1),
       statusRevision_(form.mxStatusBar1.revision() - 1) {
+  syncMessage_ = RegisterWindowMessageA(kSyncMessage);
   const HDC screen = GetDC(nullptr);
   dpi_ = std::max(96, GetDeviceCaps(screen, LOGPIXELSY));
   ReleaseDC(nullptr, screen);
@@ -343,6 +344,7 @@ void MainWindow::createStatusBar() {
 }
 
 void MainWindow::run(const std::function<void()>& handler) noexcept {
+  ++runDepth_;
   try {
     try {
       handler();
@@ -357,6 +359,19 @@ void MainWindow::run(const std::function<void()>& handler) noexcept {
   } catch (...) {
     // The error box itself failed; nothing is left to tell it with.
     OutputDebugStringA("QSPatcher: a failure could not be shown\n");
+  }
+  if (--runDepth_ == 0 && pendingSync_) {
+    const LPARAM cookie = pendingSync_;
+    pendingSync_ = 0;
+    sync(cookie);
+  }
+}
+
+void MainWindow::sync(LPARAM cookie) {
+  if (runDepth_ > 0) {
+    pendingSync_ = cookie;
+  } else if (window_) {
+    SetPropA(window_, kSyncProperty, reinterpret_cast<HANDLE>(cookie));
   }
 }
 
@@ -622,6 +637,10 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == syncMessage_ && syncMessage_ != 0) {
+    sync(lParam);
+    return 0;
+  }
   switch (message) {
     case WM_COMMAND: {
       const int command = LOWORD(wParam);
@@ -649,6 +668,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCDESTROY: {
       const HWND gone = window_;
+      RemovePropA(gone, kSyncProperty);
       window_ = nullptr;
       SetWindowLongPtrA(gone, GWLP_USERDATA, 0);
       return DefWindowProcA(gone, message, wParam, lParam);

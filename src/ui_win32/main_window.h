@@ -62,6 +62,7 @@ class MainWindow {
   LRESULT notify(const NMHDR& header, LPARAM lParam);
 
   void run(const std::function<void()>& handler) noexcept;
+  void sync(LPARAM cookie);
   void click(Button which);
   void popupCommand(void (TForm1::*command)());
 
@@ -108,6 +109,9 @@ class MainWindow {
   uint64_t patchRevision_ = 0;
   uint64_t statusRevision_ = 0;
   uint64_t lastListRefresh_ = 0;
+  UINT syncMessage_ = 0;
+  int runDepth_ = 0;        // handlers under way, one inside another's pump or box
+  LPARAM pendingSync_ = 0;  // a sync taken during a handler, answered once it ends
   bool refreshing_ = false;
   bool firstRefresh_ = true;
   mutable std::string cellBuffer_;

@@ -129,7 +129,8 @@ std::string className(HWND window) {
   return name;
 }
 
-WindowDriver::WindowDriver(const std::string& program, const std::string& folder) {
+WindowDriver::WindowDriver(const std::string& program, const std::string& folder)
+    : syncMessage_(RegisterWindowMessageA(qs::win::kSyncMessage)) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   std::string command = "\"" + program + "\"";
@@ -486,17 +487,16 @@ bool WindowDriver::idle() {
 }
 
 bool WindowDriver::waitIdle(int ms) {
+  // Behind what was posted before it in the window's queue, and answered once the commands
+  // those started have ended.
+  const LPARAM cookie = ++syncs_;
+  if (!PostMessageA(form_, syncMessage_, 0, cookie)) return false;
   return waitUntil(
       [&] {
-        DWORD_PTR ignored = 0;
-        return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &ignored) != 0 &&
-               idle();
+        const auto synced = reinterpret_cast<LPARAM>(GetPropA(form_, qs::win::kSyncProperty));
+        return synced == cookie && idle();
       },
       ms);
-}
-
-bool WindowDriver::waitForTreeSize(std::size_t count, int ms) {
-  return waitUntil([&] { return treeTexts().size() == count; }, ms);
 }
 
 bool WindowDriver::close(int ms) {

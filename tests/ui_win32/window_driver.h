@@ -74,11 +74,10 @@ class WindowDriver {
   void chooseFolder(const std::string& folder);
   // No box, dialog or popup of the process is open.
   bool idle();
-  // Waits until the window answers and no box is open; false after `ms`.
+  // Waits until every command posted to the window so far has ended and no box is open;
+  // false after `ms`. A sent probe would not do: the window answers sent messages before
+  // it takes the posted clicks.
   bool waitIdle(int ms = 30000);
-  // Until the tree holds `count` nodes: a click is posted, and a probe sent after it may be
-  // answered before the window has taken the click from its queue.
-  bool waitForTreeSize(std::size_t count, int ms = 30000);
   // Asks the window to close; true when the process ended within `ms`.
   bool close(int ms = 20000);
   bool exited(int ms);
@@ -93,6 +92,8 @@ class WindowDriver {
   void get(uintptr_t at, void* data, size_t bytes);
 
   PROCESS_INFORMATION process_{};
+  UINT syncMessage_ = 0;
+  LPARAM syncs_ = 0;
   HWND form_ = nullptr;
   uintptr_t buffer_ = 0;
   size_t bufferSize_ = 0;

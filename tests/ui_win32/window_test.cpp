@@ -253,7 +253,6 @@ TEST_F(Window, OpenFolderTakesItsModules) {
   window->click(qs::TBItem2);
   window->chooseFolder(folder.path().string());
   ASSERT_TRUE(window->waitIdle());
-  ASSERT_TRUE(window->waitForTreeSize(5));
   EXPECT_EQ(window->treeTexts(),
             (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves", s}));
   EXPECT_EQ(window->buttonStates(), (std::vector<bool>{true, true, true, true, false}));
@@ -279,7 +278,6 @@ TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
   auto window = start();
   window->click(qs::TBItem3);
   ASSERT_TRUE(window->waitIdle());
-  ASSERT_TRUE(window->waitForTreeSize(4));
   const auto texts = window->treeTexts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_TRUE(std::filesystem::equivalent(texts[2], plugin)) << texts[2];
