@@ -17,16 +17,6 @@ namespace qs::ui {
 
 namespace {
 
-constexpr int kDockHeight = 26;
-constexpr int kButtonHeight = 22;
-constexpr int kToolbarMargin = 1;
-constexpr int kBlankGap = 3;
-constexpr int kSeparatorWidth = 6;
-constexpr int kPaneHeight = 217;
-constexpr int kTreeTop = 29;
-constexpr int kListTop = 247;
-constexpr int kStatusTop = 464;
-constexpr int kStatusHeight = 19;
 constexpr int kPathColumnWidth = 442;
 
 // The form's "MS Sans Serif" 8 point, 11 pixels high, or the nearest face the system has.
@@ -86,8 +76,7 @@ void MainWindow::createToolBar() {
   toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
   dock_->setContextMenuPolicy(Qt::PreventContextMenu);
 
-  const int room = kClientWidth - 2 * kToolbarMargin - 3 * kBlankGap - kSeparatorWidth;
-  const ToolbarFit fit = fitToolbar(font(), buttonCaptions(), room);
+  const ToolbarFit fit = fitToolbar(font(), buttonCaptions(), toolbarButtonRoom());
   auto* row = new QHBoxLayout(toolbar_);
   const int vertical = (kDockHeight - kButtonHeight) / 2;
   row->setContentsMargins(kToolbarMargin, vertical, kToolbarMargin, vertical);

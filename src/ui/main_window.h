@@ -10,6 +10,7 @@
 #include <array>
 
 #include "control/form.h"
+#include "control/form_layout.h"
 #include "ui/event_boundary.h"
 #include "ui/module_tree_view.h"
 #include "ui/qt_toolkit.h"
@@ -20,8 +21,6 @@ class QToolButton;
 
 namespace qs::ui {
 
-inline constexpr int kClientWidth = 546;
-inline constexpr int kClientHeight = 483;
 // Long lists are taken in no oftener than this while a walk pumps events.
 inline constexpr int kLiveListInterval = 250;
 

@@ -13,16 +13,6 @@ namespace qs::win {
 
 namespace {
 
-constexpr int kDockHeight = 26;
-constexpr int kButtonHeight = 22;
-constexpr int kToolbarMargin = 1;
-constexpr int kBlankGap = 3;
-constexpr int kSeparatorWidth = 6;
-constexpr int kTreeTop = 29;
-constexpr int kListTop = 247;
-constexpr int kPaneHeight = 217;
-constexpr int kStatusTop = 464;
-constexpr int kStatusHeight = 19;
 constexpr int kProgressWidth = 350;
 constexpr int kPictureSize = 16;
 constexpr int kTreeIndent = 19;
@@ -193,9 +183,7 @@ void MainWindow::createToolbar() {
 
   // Five equal buttons with the captions beside the pictures do not fit in the form's face:
   // a narrower face, then smaller sizes of it, the first in which the widest caption fits.
-  const int room =
-      px(kClientWidth) - 2 * px(kToolbarMargin) - 3 * px(kBlankGap) - px(kSeparatorWidth);
-  const int slot = room / kButtonCount;
+  const int slot = toolbarButtonRoom([this](int length) { return px(length); }) / kButtonCount;
   const HDC dc = GetDC(window_);
   auto widest = [&](HFONT font) {
     int most = 0;

@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "control/form.h"
+#include "control/form_layout.h"
 #include "ui_win32/win32_toolkit.h"
 
 namespace qs::win {
 
-inline constexpr int kClientWidth = 546;
-inline constexpr int kClientHeight = 483;
 // Long lists are taken in no oftener than this while a walk pumps events.
 inline constexpr uint64_t kLiveListInterval = 250;
 
