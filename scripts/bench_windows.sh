@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The index benchmark of the Windows build under Wine, in a private prefix (as the tests run).
-# Ends with "bench index-windows ratio R".
+# Prints "bench index-windows ratio R", then the window benchmark's figures.
 # Usage: scripts/bench_windows.sh [WINDOWS_BUILD_DIR [BOOKS [REPEAT]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,4 +8,8 @@ build=${1:-build/windows}
 source scripts/wine_session.sh
 start_wine_session "$build"
 wine "$build/bin/bench_index_windows.exe" 'C:\' "${2:-50000}" "${3:-5}" \
+  2> >(grep -v "Read access denied" >&2)
+# The window's cost to a scan of about 300 MB, and its longest wait during the scans. Ends with
+# "bench window-windows ratio R".
+wine "$build/bin/bench_window_windows.exe" 'C:\' "${WINDOW_BOOKS:-2300000}" "${WINDOW_REPEAT:-3}" \
   2> >(grep -v "Read access denied" >&2)

@@ -191,10 +191,15 @@ RECT WindowDriver::buttonRect(Button button) {
   return rect;
 }
 
+POINT WindowDriver::buttonMiddle(Button button) {
+  const RECT rect = buttonRect(button);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
 void WindowDriver::click(Button button) {
   const HWND toolbar = control(qs::win::kToolbarId);
-  const RECT rect = buttonRect(button);
-  const LPARAM middle = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  const POINT at = buttonMiddle(button);
+  const LPARAM middle = MAKELPARAM(at.x, at.y);
   // Posted: the command may open a box, and the driver must be free to answer it.
   PostMessageA(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, middle);
   PostMessageA(toolbar, WM_LBUTTONUP, 0, middle);
@@ -213,8 +218,7 @@ std::vector<bool> WindowDriver::buttonStates() {
 
 std::string WindowDriver::tooltipOf(Button button) {
   const HWND toolbar = control(qs::win::kToolbarId);
-  const RECT rect = buttonRect(button);
-  POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  POINT middle = buttonMiddle(button);
   ClientToScreen(toolbar, &middle);
   SetCursorPos(0, 0);
   mouse(MOUSEEVENTF_MOVE);
@@ -394,6 +398,39 @@ int WindowDriver::progressPosition() {
 int WindowDriver::progressMax() {
   const HWND bar = GetDlgItem(control(qs::win::kStatusBarId), qs::win::kProgressId);
   return static_cast<int>(send(bar, PBM_GETRANGE, FALSE, 0));
+}
+
+Liveness WindowDriver::watchUntilBox(const std::string& caption, int ms) {
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  Liveness seen;
+  const auto start = Clock::now();
+  auto last = start;
+  auto boxShows = [&] {
+    for (HWND dialog : windowsOf(process_.dwProcessId, "#32770")) {
+      if (windowText(dialog) == caption) return true;
+    }
+    return false;
+  };
+  bool boxed = false;
+  while (!boxed && since(start) < ms) {
+    // Asked before the read, so that the read after the box came is one the box answers.
+    boxed = boxShows();
+    const std::string text = statusText();
+    const auto now = Clock::now();
+    seen.longestGap =
+        std::max(seen.longestGap, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    ++seen.answers;
+    if (seen.texts.empty() || seen.texts.back() != text) {
+      seen.texts.push_back(text);
+      if (!text.empty() && seen.buttonsFirstSeen.empty()) seen.buttonsFirstSeen = buttonStates();
+    }
+  }
+  seen.elapsed = since(start);
+  return seen;
 }
 
 std::optional<Box> WindowDriver::waitForBox(const std::string& caption, int ms) {

@@ -30,6 +30,16 @@ struct TreeItem {
   int depth = 0;
 };
 
+// How the window answered while a command ran: the status texts it showed, in order and
+// each once, and the longest wait between two answers, in milliseconds.
+struct Liveness {
+  std::vector<std::string> texts;
+  std::vector<bool> buttonsFirstSeen;  // with the first text that was not empty
+  int answers = 0;
+  double longestGap = 0;
+  double elapsed = 0;  // until the box answered
+};
+
 class WindowDriver {
  public:
   // Starts `program` with `arguments` in `folder` (its own folder when empty) and waits
@@ -47,7 +57,9 @@ class WindowDriver {
   void click(Button button);
   std::vector<bool> buttonStates();
   std::string tooltipOf(Button button);
+  // In the toolbar's client area.
   RECT buttonRect(Button button);
+  POINT buttonMiddle(Button button);
 
   std::vector<TreeItem> tree();
   std::vector<std::string> treeTexts();
@@ -63,6 +75,9 @@ class WindowDriver {
   int progressPosition();
   int progressMax();
 
+  // Reads the status text over and over, each read sent once the last is answered, until a
+  // box with this caption shows and answers too (its own loop takes sent messages).
+  Liveness watchUntilBox(const std::string& caption, int ms = 120000);
   // Waits for a box or dialog of the process with this caption; nullopt after `ms`.
   std::optional<Box> waitForBox(const std::string& caption, int ms = 20000);
   // Presses the box's button with this id (IDOK, IDYES, IDNO, IDCANCEL) and waits until

@@ -307,42 +307,24 @@ TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
 }
 
 TEST_F(Window, StaysLiveDuringAScan) {
-  folder.write("one.esp", unscriptedBooks(300000));
+  const std::string module = unscriptedBooks(300000);
+  folder.write("one.esp", module);
   auto window = start();
   window->click(qs::TBItem1);
   window->chooseFiles(folder.path().string(), {"one.esp"});
   ASSERT_TRUE(window->waitIdle());
   window->click(qs::TBItem4);
-  // While it scans, the window answers, with every button disabled and the module named;
-  // and how long each answer takes, until the result box.
-  std::string text;
-  std::vector<bool> states;
-  double slowest = 0;
-  int answers = 0;
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  while (window->idle()) {
-    LARGE_INTEGER before{};
-    LARGE_INTEGER after{};
-    QueryPerformanceCounter(&before);
-    const std::string now = window->statusText();
-    QueryPerformanceCounter(&after);
-    if (now.empty()) continue;  // not started yet, or over
-    ++answers;
-    slowest = std::max(slowest, 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
-                                    static_cast<double>(frequency.QuadPart));
-    if (text.empty()) {
-      text = now;
-      states = window->buttonStates();
-    }
-  }
-  std::printf("scan of a %zu-byte module: %d answers during it, the slowest in %.1f ms\n",
-              unscriptedBooks(300000).size(), answers, slowest);
-  EXPECT_EQ(text, "Scanning one.esp");
-  EXPECT_EQ(states, std::vector<bool>(5, false));
-  // A frozen window would not answer at all. The figure is printed: ordering the display
-  // list's rows with lstrcmpA when it paints still holds the pump for a second or more.
-  EXPECT_LT(slowest, 5000.0);
+  // While it scans, the window answers, with every button disabled and the module named,
+  // until the result box.
+  const qs::test::win::Liveness live = window->watchUntilBox("Information");
+  std::printf("scan of a %zu-byte module: %d answers in %.0f ms, the longest wait %.1f ms\n",
+              module.size(), live.answers, live.elapsed, live.longestGap);
+  EXPECT_NE(std::find(live.texts.begin(), live.texts.end(), "Scanning one.esp"), live.texts.end());
+  EXPECT_EQ(live.buttonsFirstSeen, std::vector<bool>(5, false));
+  EXPECT_EQ(live.texts.back(), "");
+  // A window that pumped only between modules would not answer for the whole walk.
+  // scripts/bench_window_windows.sh measures the 50 ms goal on a 300 MB module.
+  EXPECT_LT(live.longestGap, 1000.0);
   const std::string says = answer(*window, "Information", IDOK);
   EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
   ASSERT_TRUE(window->waitIdle());
