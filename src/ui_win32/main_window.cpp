@@ -14,6 +14,9 @@ namespace qs::win {
 namespace {
 
 constexpr int kProgressWidth = 350;
+// Room a tree node's or a list cell's text leaves on its right, where the control would cut
+// a wider text at its end.
+constexpr int kCellPadding = 12;
 constexpr int kPictureSize = 16;
 constexpr int kTreeIndent = 19;
 // Room a toolbar button needs beside its caption: the picture, the gap and the borders.
@@ -280,7 +283,7 @@ void MainWindow::createTree() {
   tree_ =
       CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "TreeView1",
                       WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
-                          TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
+                          TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | TVS_NOHSCROLL,
                       0, px(kTreeTop), px(kClientWidth), px(kPaneHeight), window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)), instance_, nullptr);
   SendMessageA(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -308,6 +311,7 @@ HWND MainWindow::createList(int id, const std::vector<std::pair<const char*, int
     SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index++),
                  reinterpret_cast<LPARAM>(&column));
   }
+  SetWindowSubclass(list, &MainWindow::listProc, 1, reinterpret_cast<DWORD_PTR>(this));
   return list;
 }
 
@@ -405,18 +409,51 @@ void MainWindow::refreshList(HWND list, const ReportList& model, uint64_t& revis
   InvalidateRect(list, nullptr, FALSE);
 }
 
-void MainWindow::listText(const NMLVDISPINFOA& info, const ReportList& model) const {
-  if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
-  const auto row = static_cast<size_t>(info.item.iItem);
+std::string MainWindow::fitPath(HWND control, std::string_view path, int width) const {
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font_);
+  std::string shown = elidePath(path, width, [dc](std::string_view text) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  });
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return shown;
+}
+
+std::string MainWindow::cellText(HWND list, const ReportList& model, int row, int column) const {
   // A handler that ran inside a pump may have emptied the list since the last refresh.
-  std::string_view text;
-  if (info.item.iItem >= 0 && row < model.rowCount() && info.item.iSubItem >= 0) {
-    text = untilZero(model.cell(row, static_cast<size_t>(info.item.iSubItem)));
+  if (row < 0 || static_cast<size_t>(row) >= model.rowCount() || column < 0) return {};
+  const std::string_view text =
+      untilZero(model.cell(static_cast<size_t>(row), static_cast<size_t>(column)));
+  if (list != lvpatch_ || column != 0 || !listPainting_ || fitting_) return std::string(text);
+  fitting_ = true;
+  // The list pads its cells on either side; a text wider than what is left it cuts at the end.
+  const int width =
+      static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0)) - px(kCellPadding);
+  std::string shown = fitPath(list, text, width);
+  fitting_ = false;
+  return shown;
+}
+
+std::string MainWindow::nodeText(HTREEITEM item) const {
+  const auto found = nodes_.find(item);
+  if (found == nodes_.end()) return {};
+  const std::string& text = found->second->text;
+  if (!treePainting_ || fitting_) return text;
+  fitting_ = true;
+  // The message takes the item in the rectangle's place.
+  RECT place{};
+  std::memcpy(&place, &item, sizeof item);
+  std::string shown = text;
+  if (SendMessageA(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&place))) {
+    RECT client{};
+    GetClientRect(tree_, &client);
+    shown = fitPath(tree_, text, client.right - place.left - px(kCellPadding));
   }
-  const size_t room = static_cast<size_t>(info.item.cchTextMax) - 1;
-  const size_t length = std::min(room, text.size());
-  std::memcpy(info.item.pszText, text.data(), length);
-  info.item.pszText[length] = '\0';
+  fitting_ = false;
+  return shown;
 }
 
 void MainWindow::refreshStatusBar() {
@@ -460,8 +497,9 @@ void MainWindow::fillItem(Shown& shown, const TreeNode& node) {
   item.hItem = shown.item;
   if (shown.text != node.text) {
     shown.text = node.text;
+    // Asked for again, so that the tree measures it anew.
     item.mask |= TVIF_TEXT;
-    item.pszText = shown.text.data();
+    item.pszText = LPSTR_TEXTCALLBACKA;
   }
   if (shown.image != node.imageIndex || shown.selectedImage != node.selectedIndex) {
     shown.image = node.imageIndex;
@@ -515,7 +553,8 @@ void MainWindow::reconcile(HTREEITEM parent, std::vector<Shown>& shown,
     insert.hParent = parent ? parent : TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    insert.item.pszText = added.text.data();
+    // Given when asked for: whole, or cut while the tree draws it.
+    insert.item.pszText = LPSTR_TEXTCALLBACKA;
     insert.item.iImage = node.imageIndex;
     insert.item.iSelectedImage = node.selectedIndex;
     added.item = reinterpret_cast<HTREEITEM>(
@@ -576,9 +615,28 @@ LRESULT CALLBACK MainWindow::treeProc(HWND tree, UINT message, WPARAM wParam, LP
   return DefSubclassProc(tree, message, wParam, lParam);
 }
 
+LRESULT CALLBACK MainWindow::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR data) {
+  auto* self = reinterpret_cast<MainWindow*>(data);
+  if (self && list == self->lvpatch_ && (message == WM_PAINT || message == WM_PRINTCLIENT)) {
+    self->listPainting_ = true;
+    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    self->listPainting_ = false;
+    return result;
+  }
+  return DefSubclassProc(list, message, wParam, lParam);
+}
+
 LRESULT MainWindow::treeMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   switch (message) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+      treePainting_ = true;
+      const LRESULT result = DefSubclassProc(tree_, message, wParam, lParam);
+      treePainting_ = false;
+      return result;
+    }
     case WM_RBUTTONDOWN: {
       // The form decides what a right press selects, then the popup opens, anywhere on
       // the tree; the tree's own right-press handling stays out.
@@ -710,22 +768,35 @@ LRESULT MainWindow::notify(const NMHDR& header, LPARAM lParam) {
                                 : header.hwndFrom == lvpatch_ ? &form_.lvpatch
                                                               : nullptr;
       if (!model) return 0;
+      auto& item = reinterpret_cast<NMLVDISPINFOA*>(lParam)->item;
+      if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return 0;
+      cellBuffer_ = cellText(header.hwndFrom, *model, item.iItem, item.iSubItem);
       if (header.code == LVN_GETDISPINFOA) {
-        listText(*reinterpret_cast<const NMLVDISPINFOA*>(lParam), *model);
+        lstrcpynA(item.pszText, cellBuffer_.c_str(), item.cchTextMax);
       } else {
-        auto& info = *reinterpret_cast<NMLVDISPINFOW*>(lParam);
-        if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) {
-          return 0;
+        auto& wide = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+        if (MultiByteToWideChar(CP_ACP, 0, cellBuffer_.c_str(), -1, wide.pszText,
+                                wide.cchTextMax) == 0) {
+          wide.pszText[wide.cchTextMax - 1] = L'\0';
         }
-        std::string_view text;
-        const auto row = static_cast<size_t>(info.item.iItem);
-        if (info.item.iItem >= 0 && row < model->rowCount() && info.item.iSubItem >= 0) {
-          text = untilZero(model->cell(row, static_cast<size_t>(info.item.iSubItem)));
-        }
-        cellBuffer_.assign(text);
-        const int written = MultiByteToWideChar(CP_ACP, 0, cellBuffer_.c_str(), -1,
-                                                info.item.pszText, info.item.cchTextMax);
-        if (written == 0) info.item.pszText[info.item.cchTextMax - 1] = L'\0';
+      }
+      return 0;
+    }
+    case TVN_GETDISPINFOA:
+    case TVN_GETDISPINFOW: {
+      if (header.hwndFrom != tree_) return 0;
+      auto& item = reinterpret_cast<NMTVDISPINFOA*>(lParam)->item;
+      if (!(item.mask & TVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return 0;
+      // Pointed to rather than copied: the tree's own buffer may be shorter than a path.
+      cellBuffer_ = nodeText(item.hItem);
+      if (header.code == TVN_GETDISPINFOA) {
+        item.pszText = cellBuffer_.data();
+      } else {
+        auto& wide = reinterpret_cast<NMTVDISPINFOW*>(lParam)->item;
+        const int length = MultiByteToWideChar(CP_ACP, 0, cellBuffer_.c_str(), -1, nullptr, 0);
+        wideBuffer_.assign(static_cast<size_t>(std::max(length, 1)), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, cellBuffer_.c_str(), -1, wideBuffer_.data(), length);
+        wide.pszText = wideBuffer_.data();
       }
       return 0;
     }

@@ -19,6 +19,7 @@
 
 #include "control/form.h"
 #include "control/form_layout.h"
+#include "ui_win32/path_elision.h"
 #include "ui_win32/win32_toolkit.h"
 
 namespace qs::win {
@@ -56,6 +57,8 @@ class MainWindow {
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK treeProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT_PTR id, DWORD_PTR data);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT treeMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT notify(const NMHDR& header, LPARAM lParam);
@@ -82,7 +85,11 @@ class MainWindow {
   TreeNode* nodeAt(POINT client) const;
   void refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows);
   void refreshStatusBar();
-  void listText(const NMLVDISPINFOA& info, const ReportList& model) const;
+  // The cell's text, or as it is drawn: a path in lvpatch cut to its column.
+  std::string cellText(HWND list, const ReportList& model, int row, int column) const;
+  // A node's whole text, or as it is drawn: cut to the tree's width.
+  std::string nodeText(HTREEITEM item) const;
+  std::string fitPath(HWND control, std::string_view path, int width) const;
 
   TForm1& form_;
   Win32Toolkit& toolkit_;
@@ -112,8 +119,13 @@ class MainWindow {
   int runDepth_ = 0;        // handlers under way, one inside another's pump or box
   LPARAM pendingSync_ = 0;  // a sync taken during a handler, answered once it ends
   bool refreshing_ = false;
+  // The tree or lvpatch is drawing, and asks for the texts it draws.
+  bool treePainting_ = false;
+  bool listPainting_ = false;
   bool firstRefresh_ = true;
   mutable std::string cellBuffer_;
+  std::wstring wideBuffer_;
+  mutable bool fitting_ = false;
 };
 
 }  // namespace qs::win

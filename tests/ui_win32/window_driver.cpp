@@ -294,24 +294,40 @@ std::vector<std::string> WindowDriver::treeTexts() {
   return texts;
 }
 
+std::optional<RECT> WindowDriver::treeRowText(int row) {
+  const HWND view = control(qs::win::kTreeId);
+  HTREEITEM handle = reinterpret_cast<HTREEITEM>(send(view, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  for (int i = 0; i < row && handle; ++i) {
+    handle = reinterpret_cast<HTREEITEM>(
+        send(view, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(handle)));
+  }
+  if (!handle) return std::nullopt;
+  // The message takes the item in the rectangle's place.
+  RECT rect{};
+  const uintptr_t remoteRect = remote(sizeof rect);
+  put(remoteRect, &handle, sizeof handle);
+  if (!send(view, TVM_GETITEMRECT, TRUE, static_cast<LPARAM>(remoteRect))) return std::nullopt;
+  get(remoteRect, &rect, sizeof rect);
+  return rect;
+}
+
+RECT WindowDriver::listCell(int listId, int row) {
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  const uintptr_t at = remote(sizeof rect);
+  put(at, &rect, sizeof rect);
+  send(control(listId), LVM_GETITEMRECT, static_cast<WPARAM>(row), static_cast<LPARAM>(at));
+  get(at, &rect, sizeof rect);
+  return rect;
+}
+
 bool WindowDriver::popup(int row, int item) {
   const HWND view = control(qs::win::kTreeId);
   POINT at{};
   if (row >= 0) {
-    HTREEITEM handle =
-        reinterpret_cast<HTREEITEM>(send(view, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
-    for (int i = 0; i < row && handle; ++i) {
-      handle = reinterpret_cast<HTREEITEM>(
-          send(view, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(handle)));
-    }
-    if (!handle) return false;
-    // The message takes the item in the rectangle's place.
-    RECT rect{};
-    const uintptr_t remoteRect = remote(sizeof rect);
-    put(remoteRect, &handle, sizeof handle);
-    send(view, TVM_GETITEMRECT, TRUE, static_cast<LPARAM>(remoteRect));
-    get(remoteRect, &rect, sizeof rect);
-    at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    const std::optional<RECT> rect = treeRowText(row);
+    if (!rect) return false;
+    at = {(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2};
   } else {
     RECT client{};
     GetClientRect(view, &client);
@@ -545,13 +561,12 @@ bool WindowDriver::exited(int ms) {
   return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }
 
-bool WindowDriver::screenshot(const std::string& path) {
-  // The whole window, with the caption the system draws.
-  RECT frame{};
-  GetWindowRect(form_, &frame);
-  const POINT origin{frame.left, frame.top};
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+std::string WindowDriver::pixels(HWND window, const RECT& rect) {
+  POINT origin{rect.left, rect.top};
+  if (window) ClientToScreen(window, &origin);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return {};
   const HDC screen = GetDC(nullptr);
   const HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
@@ -568,17 +583,25 @@ bool WindowDriver::screenshot(const std::string& path) {
   GdiFlush();
   std::string rgb;
   rgb.reserve(static_cast<size_t>(width) * height * 3);
-  const auto* pixels = static_cast<const uint8_t*>(bits);
+  const auto* bytes = static_cast<const uint8_t*>(bits);
   for (int i = 0; i < width * height; ++i) {
-    rgb.push_back(static_cast<char>(pixels[i * 4 + 2]));
-    rgb.push_back(static_cast<char>(pixels[i * 4 + 1]));
-    rgb.push_back(static_cast<char>(pixels[i * 4]));
+    rgb.push_back(static_cast<char>(bytes[i * 4 + 2]));
+    rgb.push_back(static_cast<char>(bytes[i * 4 + 1]));
+    rgb.push_back(static_cast<char>(bytes[i * 4]));
   }
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  const std::string bytes = png(width, height, rgb);
+  return rgb;
+}
+
+bool WindowDriver::screenshot(const std::string& path) {
+  // The whole window, with the caption the system draws.
+  RECT frame{};
+  GetWindowRect(form_, &frame);
+  const std::string bytes =
+      png(frame.right - frame.left, frame.bottom - frame.top, pixels(nullptr, frame));
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

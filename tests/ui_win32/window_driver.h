@@ -67,6 +67,13 @@ class WindowDriver {
   // area under the rows when row is -1; then the popup's item `item` (0 or 1) is chosen
   // with the keyboard, or the popup is closed when item is -1. False when no popup opened.
   bool popup(int row, int item);
+  // Where the tree draws the text of row `row` (as popup counts them), in its client area.
+  std::optional<RECT> treeRowText(int row);
+  // Where a list draws the first cell of a row, in its client area.
+  RECT listCell(int listId, int row);
+  // What the screen shows of `window`'s client area in `rect` (screen places when window is
+  // null), as RGB bytes.
+  std::string pixels(HWND window, const RECT& rect);
 
   // Rows of a list, cells joined by "|".
   std::vector<std::string> rows(int listId);

@@ -306,6 +306,74 @@ TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
   EXPECT_TRUE(window->close());
 }
 
+// What the screen shows in `rect` of `control`, once two looks a moment apart agree (a
+// repaint may be pending); and the left `part` of each of its lines.
+std::string settledPixels(WindowDriver& window, HWND control, const RECT& rect) {
+  std::string seen = window.pixels(control, rect);
+  for (int i = 0; i < 30; ++i) {
+    Sleep(100);
+    std::string again = window.pixels(control, rect);
+    if (again == seen) break;
+    seen = std::move(again);
+  }
+  return seen;
+}
+
+std::string leftOf(const std::string& rgb, const RECT& rect, int part) {
+  const auto width = static_cast<size_t>(rect.right - rect.left) * 3;
+  std::string left;
+  for (size_t line = 0; line + width <= rgb.size(); line += width) {
+    left.append(rgb, line, static_cast<size_t>(part) * 3);
+  }
+  return left;
+}
+
+TEST_F(Window, LongPathsShowTheirFileNames) {
+  // Two modules whose paths part only in their file names, too long for the tree or lvpatch.
+  const std::string deep(120, 'd');
+  std::filesystem::create_directories(folder.path() / deep);
+  const std::string a = folder.write(deep + "/a.esp", pluginOf({tableBook("bk_a", false)}));
+  const std::string b = folder.write(deep + "/b.esp", pluginOf({tableBook("bk_b", true)}));
+  auto window = start();
+  window->click(qs::TBItem1);
+  window->chooseFiles((folder.path() / deep).string(), {"a.esp", "b.esp"});
+  ASSERT_TRUE(window->waitIdle());
+  SetCursorPos(0, 0);
+  // The nodes keep the whole paths; what their rows show starts alike and parts at the end.
+  const auto tree = window->tree();
+  ASSERT_EQ(tree.size(), 5u);
+  EXPECT_EQ(tree[2].text, a);
+  EXPECT_EQ(tree[3].text, b);
+  ASSERT_FALSE(tree[2].selected || tree[3].selected);
+  const HWND view = window->control(ids::kTreeId);
+  RECT client{};
+  GetClientRect(view, &client);
+  std::optional<RECT> rowA = window->treeRowText(2);
+  std::optional<RECT> rowB = window->treeRowText(3);
+  ASSERT_TRUE(rowA && rowB);
+  rowA->right = rowB->right = client.right;
+  const std::string shownA = settledPixels(*window, view, *rowA);
+  const std::string shownB = settledPixels(*window, view, *rowB);
+  const int half = (client.right - rowA->left) / 2;
+  EXPECT_EQ(leftOf(shownA, *rowA, half), leftOf(shownB, *rowB, half));
+  EXPECT_NE(shownA, shownB) << "the rows show the same start of the paths only";
+
+  // The same in lvpatch's first column after a scan.
+  window->click(qs::TBItem4);
+  answer(*window, "Information", IDOK);
+  ASSERT_TRUE(window->waitIdle());
+  ASSERT_EQ(window->rows(ids::kPatchListId), (std::vector<std::string>{a + "|Yes", b + "|No"}));
+  const HWND list = window->control(ids::kPatchListId);
+  const RECT cellA = window->listCell(ids::kPatchListId, 0);
+  const RECT cellB = window->listCell(ids::kPatchListId, 1);
+  const std::string listA = settledPixels(*window, list, cellA);
+  const std::string listB = settledPixels(*window, list, cellB);
+  const int listHalf = (cellA.right - cellA.left) / 2;
+  EXPECT_EQ(leftOf(listA, cellA, listHalf), leftOf(listB, cellB, listHalf));
+  EXPECT_NE(listA, listB) << "the cells show the same start of the paths only";
+  EXPECT_TRUE(window->close());
+}
+
 TEST_F(Window, StaysLiveDuringAScan) {
   const std::string module = unscriptedBooks(300000);
   folder.write("one.esp", module);
