@@ -7,6 +7,7 @@
 #include <ole2.h>
 
 #include "control/form.h"
+#include "control/openmw_places.h"
 #include "module/reference_file.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -27,8 +28,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   int status = 1;
   {
     qs::win::Win32Toolkit toolkit;
-    qs::TForm1 form(toolkit,
-                    {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath()});
+    qs::TForm1 form(toolkit, {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath(),
+                              qs::systemOpenMwInstalls()});
     qs::win::MainWindow window(form, toolkit, instance);
     if (window.start(show)) {
       MSG message{};

@@ -3,9 +3,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -129,12 +131,30 @@ std::string className(HWND window) {
   return name;
 }
 
-WindowDriver::WindowDriver(const std::string& program, const std::string& folder)
+WindowDriver::WindowDriver(const std::string& program, const std::string& folder,
+                           const std::vector<std::pair<std::string, std::string>>& environment)
     : syncMessage_(RegisterWindowMessageA(qs::win::kSyncMessage)) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   std::string command = "\"" + program + "\"";
-  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  // This process's variables but the ones given, then those: NAME=value, each ended by a zero.
+  std::string block;
+  if (!environment.empty()) {
+    char* own = GetEnvironmentStringsA();
+    for (const char* entry = own; *entry; entry += std::strlen(entry) + 1) {
+      const std::string_view line(entry);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+        return line.size() > v.first.size() && line[v.first.size()] == '=' &&
+               lstrcmpiA(std::string(line.substr(0, v.first.size())).c_str(), v.first.c_str()) == 0;
+      });
+      if (!replaced) block.append(line).push_back('\0');
+    }
+    FreeEnvironmentStringsA(own);
+    for (const auto& [name, value] : environment) block.append(name + "=" + value).push_back('\0');
+    block.push_back('\0');
+  }
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                      block.empty() ? nullptr : block.data(),
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process_)) {
     throw std::runtime_error("cannot start " + program);
   }

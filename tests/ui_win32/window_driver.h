@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/buttons.h"
@@ -42,9 +43,10 @@ struct Liveness {
 
 class WindowDriver {
  public:
-  // Starts `program` with `arguments` in `folder` (its own folder when empty) and waits
-  // for its window.
-  explicit WindowDriver(const std::string& program, const std::string& folder = {});
+  // Starts `program` in `folder` (its own folder when empty), with these environment
+  // variables set over this process's, and waits for its window.
+  explicit WindowDriver(const std::string& program, const std::string& folder = {},
+                        const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~WindowDriver();
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;

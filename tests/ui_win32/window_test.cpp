@@ -285,6 +285,25 @@ TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
   EXPECT_TRUE(window->close());
 }
 
+TEST_F(Window, OpenActivePluginsReadsTheOpenEnginesListWithoutAGame) {
+  // The user's openmw.cfg under Documents\My Games\OpenMW, the profile folder made here.
+  const std::filesystem::path profile = folder.path() / "profile";
+  const std::filesystem::path data = folder.path() / "Data";
+  std::filesystem::create_directories(profile / "Documents" / "My Games" / "OpenMW");
+  std::filesystem::create_directories(data);
+  const std::string plugin = folder.write("Data/Mine.esp", pluginOf({tableBook("bk_m", false)}));
+  folder.write("profile/Documents/My Games/OpenMW/openmw.cfg",
+               "data=\"" + data.string() + "\"\r\ncontent=Morrowind.esm\r\ncontent=Mine.esp\r\n");
+  WindowDriver window(program(), {}, {{"USERPROFILE", profile.string()}});
+  ASSERT_TRUE(window.waitIdle());
+  window.click(qs::TBItem3);
+  ASSERT_TRUE(window.waitIdle());
+  const auto texts = window.treeTexts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_TRUE(std::filesystem::equivalent(texts[2], plugin)) << texts[2];
+  EXPECT_TRUE(window.close());
+}
+
 TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
   const std::string a = folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
   const std::string b = folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
