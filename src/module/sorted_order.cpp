@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -90,10 +91,19 @@ void SortedOrder::settle(const RowKeys& keys) const {
       return a.id < b.id;
     });
     // The texts of tied rows are copied together first, so that their comparisons do not
-    // fetch them from all over the module again and again.
+    // fetch them from all over the module again and again, and with them all their primary
+    // weights: these order most ties that the leads left (long texts of a common start), so
+    // that ansiCompare sees mostly equal texts.
     std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
     std::string copies;
-    std::vector<std::pair<size_t, size_t>> spans(added);  // per row of a run: in copies
+    std::string weights;
+    struct Copied {
+      size_t text = 0;
+      size_t textLength = 0;
+      size_t weights = 0;
+      size_t weightCount = 0;
+    };
+    std::vector<Copied> spans(added);  // per row of a run
     for (auto run = rows.begin(); run != rows.end();) {
       const auto end =
           std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
@@ -102,18 +112,30 @@ void SortedOrder::settle(const RowKeys& keys) const {
         for (auto row = run; row != end; ++row) {
           std::string_view key = keys.key(row->id);
           key = key.substr(0, key.find('\0'));
-          spans[row->id - firstNew] = {copies.size(), key.size()};
+          Copied& span = spans[row->id - firstNew];
+          span = {copies.size(), key.size(), weights.size(), 0};
           copies.append(key);
+          weights.resize(weights.size() + 3 * key.size());  // at most three a byte
+          span.weightCount =
+              primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
+          weights.resize(span.weights + span.weightCount);
         }
       }
       run = end;
     }
     const auto copied = [&](uint32_t id) {
-      const auto [at, length] = spans[id - firstNew];
-      return std::string_view(copies).substr(at, length);
+      const Copied& span = spans[id - firstNew];
+      return std::string_view(copies).substr(span.text, span.textLength);
+    };
+    const auto weightsOf = [&](uint32_t id) {
+      const Copied& span = spans[id - firstNew];
+      return std::string_view(weights).substr(span.weights, span.weightCount);
     };
     for (const auto& [run, end] : runs) {
       std::stable_sort(run, end, [&](const Sortable& a, const Sortable& b) {
+        if (const int order = weightsOf(a.id).compare(weightsOf(b.id)); order != 0) {
+          return order < 0;
+        }
         return ansiCompare(copied(a.id), copied(b.id)) < 0;
       });
     }
