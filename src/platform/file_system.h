@@ -77,9 +77,9 @@ class InputFile {
   virtual uint64_t size() const = 0;
   // Reads exactly `count` bytes at `offset`; throws FileError when the file holds fewer.
   virtual void readAt(uint64_t offset, char* destination, size_t count) = 0;
-  // The whole file as read-only memory without copying it, or null where the platform
-  // cannot map it without keeping others from replacing, deleting or writing the file
-  // (Windows does keep them: there the caller reads instead).
+  // The whole file as read-only memory without copying it, or null where it is not mapped
+  // (the caller reads it then). On Windows a file with a view cannot be replaced or cut
+  // short while the view lives; replace() turns the views of its target into copies first.
   virtual SharedBytes map() { return nullptr; }
   // The file this handle has open, where the platform tells.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }

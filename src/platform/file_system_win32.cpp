@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/file_system.h"
+#include "platform/mapped_view_win32.h"
 #include "platform/win32_error.h"
 
 namespace qs {
@@ -64,6 +65,13 @@ class Win32Input final : public InputFile {
   uint64_t size() const override { return size_; }
   std::optional<FileIdentity> identity() const override { return identityOf(handle_); }
   bool blocksReplace() const override { return true; }
+  // Mapped rather than read: a read into fresh memory costs a page fault per 4 KiB, which a
+  // view of the file cache's pages mostly spares.
+  SharedBytes map() override {
+    const std::optional<FileIdentity> identity = identityOf(handle_);
+    if (!identity) return nullptr;  // a view that a replace could not find
+    return mapWholeFile(handle_, path_, size_, *identity);
+  }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     while (count > 0) {
       OVERLAPPED overlapped = at(offset);
@@ -190,6 +198,15 @@ class Win32FileSystem final : public FileSystem {
   }
 
   void replace(const std::string& from, const std::string& to) override {
+    // Windows replaces no file that has a view: the tables' views of it become copies.
+    const HANDLE old = CreateFileA(to.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (old != INVALID_HANDLE_VALUE) {
+      const std::optional<FileIdentity> identity = identityOf(old);
+      CloseHandle(old);
+      if (identity) copyOutViewsOf(*identity);
+    }
     if (!MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       fail(to);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/file_system.h"
+#include "platform/mapped_view_win32.h"
 #include "support/temp_dir.h"
 
 namespace qs {
@@ -87,6 +90,41 @@ TEST(FileSharing, TheTimeIsSetWhileAnotherProgramReadsTheModule) {
   const FileTime time{1'061'769'600, 0};
   systemFileSystem().setLastWrite(module, time);
   EXPECT_EQ(systemFileSystem().status(module).lastWrite, time);
+}
+
+// The tables keep viewing a module after its walk; a patch or restore replaces it meanwhile.
+TEST(FileSharing, AModuleStillViewedIsReplacedAndTheViewKeepsItsBytes) {
+  TempDir dir;
+  const std::string old(200000, 'o');
+  const std::string module = dir.write("Mod.esp", old);
+  const std::string temp = dir.write("tempfile.tmp", "patched module");
+  SharedBytes bytes = systemFileSystem().openRead(module)->map();
+  ASSERT_NE(bytes, nullptr) << "a module on a local disk is read, not mapped";
+  const char* const start = bytes->data();
+  systemFileSystem().replace(temp, module);
+  EXPECT_EQ(readFile(module), "patched module");
+  EXPECT_EQ(bytes->data(), start);
+  EXPECT_EQ(*bytes, old);
+  bytes.reset();
+  EXPECT_EQ(readFile(module), "patched module");
+}
+
+TEST(FileSharing, AReadErrorInAViewGivesZerosInsteadOfEndingTheProgram) {
+  TempDir dir;
+  const std::string module = dir.write("Mod.esp", std::string(100000, 'm'));
+  const SharedBytes bytes = systemFileSystem().openRead(module)->map();
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_FALSE(zeroViewOnReadError(module.data())) << "an address outside every view";
+  // What the system raises when a page of the view cannot be read in.
+  const ULONG_PTR details[] = {0, reinterpret_cast<ULONG_PTR>(bytes->data() + 70000),
+                               static_cast<ULONG_PTR>(0xC000009C)};
+  RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 3, details);
+  EXPECT_EQ(*bytes, std::string(100000, '\0'));
+  // The file itself is as it was, and can be replaced.
+  EXPECT_EQ(readFile(module), std::string(100000, 'm'));
+  const std::string temp = dir.write("tempfile.tmp", "new");
+  systemFileSystem().replace(temp, module);
+  EXPECT_EQ(readFile(module), "new");
 }
 
 }  // namespace
