@@ -78,12 +78,14 @@ struct PatchOutcome {
   bool otherLinksKeepOld = false;
 };
 
-// Holds the module against other runs (kBusy when one holds it), then: backup (temporary
-// name, flushed, moved in one step), the patched module in a temporary file with the
-// module's owner, permission bits and exact last-write time, flushed, then moved over the
-// module in one step. A symbolic link is left as it is: its file is patched, the backup
-// beside that file. On any failure the run's own temporary files are removed.
-// Asks nothing: whether an existing backup may be replaced is the caller's question.
+// Holds the module against other runs (kBusy when one holds it), then: the backup copied
+// under a temporary name, the patched module written to a temporary file meanwhile, the
+// backup flushed and moved in one step (its folder flushed), then the patched module given
+// the module's owner, permission bits and exact last-write time, flushed and moved over the
+// module in one step: the module is replaced only once its backup is durable. A symbolic link is
+// left as it is: its file is patched, the backup beside that file. On any failure the run's own
+// temporary files are removed. Asks nothing: whether an existing backup may be replaced is the
+// caller's question.
 PatchOutcome patchModule(const PatchJob& job);
 
 // A freshly re-indexed module, from the plan to the replace, as Save does it.
