@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "platform/path.h"
@@ -112,6 +114,50 @@ TEST_P(EveryFailure, AtEachStepLeavesModuleAndBackupWholeAndNoTemporaryFile) {
       EXPECT_EQ(failed.op, FileOp::kFlushFolder);
     }
   }
+}
+
+// The rewrite is written while the backup is on its way to the disk, but the module is
+// replaced only once the backup is durable under its name: flushed, moved, its folder
+// flushed; the rewrite itself flushed before its move, and its folder after.
+TEST_P(EveryFailure, TheModuleIsReplacedOnlyOnceItsBackupIsDurable) {
+  Rewrite rewrite(module(), kEntries);
+  FaultyFileSystem counting(rewrite.disk);
+  rewrite.reindex(counting);
+  counting.steps.clear();
+  ASSERT_EQ(
+      patchModule({counting, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen})
+          .result,
+      PatchResult::kRewritten);
+  const std::vector<FileStep>& steps = counting.steps;
+  const auto first = [&](const std::function<bool(const FileStep&)>& matches) {
+    const auto found = std::find_if(steps.begin(), steps.end(), matches);
+    return found == steps.end() ? -1 : static_cast<int>(found - steps.begin());
+  };
+  const auto flushOf = [&](std::string_view kind) {
+    return first([kind](const FileStep& s) {
+      return s.op == FileOp::kFlush && isTemporary(s.path, "Test.esp", kind);
+    });
+  };
+  const auto replaceTo = [&](const std::string& to) {
+    return first([&to](const FileStep& s) { return s.op == FileOp::kReplace && s.to == to; });
+  };
+  const auto folderFlushAfter = [&](int step) {
+    return first([&, step](const FileStep& s) {
+      return s.op == FileOp::kFlushFolder && &s - steps.data() > step;
+    });
+  };
+  const int backupFlushed = flushOf(kBackupTempKind);
+  const int backupNamed = replaceTo(kModulePath + ".bak");
+  const int rewriteFlushed = flushOf(kRewriteTempKind);
+  const int replaced = replaceTo(kModulePath);
+  ASSERT_GE(backupFlushed, 0);
+  EXPECT_LT(backupFlushed, backupNamed);
+  const int backupFolder = folderFlushAfter(backupNamed);
+  EXPECT_GT(backupFolder, backupNamed);
+  EXPECT_LT(backupFolder, replaced);
+  ASSERT_GE(rewriteFlushed, 0);
+  EXPECT_LT(rewriteFlushed, replaced);
+  EXPECT_GT(folderFlushAfter(replaced), replaced);
 }
 
 TEST_P(EveryFailure, DiskFullAfterAnyByteLeavesModuleAndBackupWhole) {
