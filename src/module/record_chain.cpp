@@ -50,10 +50,14 @@ class ChainFinder {
 
   RecordChain run() {
     RecordChain chain;
-    // As many places as a file of empty records holds: only the part the chain fills is
-    // ever touched, and it grows without copies. In small pages, which are touched one
-    // at a time, where a large one would be cleared whole for a few places.
-    chain.places.reserve(static_cast<size_t>(size_ / kRecordHeaderSize) + 1);
+    // As many places as a file of empty records holds, up to 64 MiB of them: only the
+    // part the chain fills is touched, and it grows without copies. In small pages, which
+    // are touched one at a time, where a large one would be cleared whole for a few
+    // places. The cap keeps a system that commits what is reserved (Windows) from being
+    // asked for half the module's size up front.
+    constexpr size_t kMostReserved = size_t{8} << 20;
+    chain.places.reserve(
+        std::min(static_cast<size_t>(size_ / kRecordHeaderSize) + 1, kMostReserved));
     InOrderWork work(groupCount_, [this](size_t group) { followGroup(group); });
     int64_t p = 0;
     while (p < size_) {
