@@ -116,7 +116,6 @@ int run(int argc, char** argv) {
     throw std::runtime_error("the scan without a window did not find the module to patch");
   }
   window.close();
-  std::filesystem::remove_all(folder);
   const double bareMs = median(bare);
   const double windowMs = median(windowed);
   std::printf("module: %d books, %llu bytes\n", books, static_cast<unsigned long long>(size));
@@ -131,10 +130,16 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = 1;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_window_windows: %s\n", error.what());
-    return 1;
   }
+  // Once the forms are gone: the one here holds the module open while it shows its rows.
+  if (argc > 1) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(argv[1]) / "bench_window_windows", ignored);
+  }
+  return status;
 }
