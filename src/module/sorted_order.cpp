@@ -10,6 +10,11 @@
 
 namespace qs {
 
+namespace {
+// Up to so many new rows are sorted by whole comparisons; more by their leads first.
+constexpr size_t kSortedByKeys = 64;
+}  // namespace
+
 SortLead sortLeadOf(std::string_view text) {
   std::array<char, 16> weights{};
   primaryWeights(text, weights);
@@ -65,85 +70,120 @@ void SortedOrder::settle(const RowKeys& keys) const {
   const auto less = [this, &keys](uint32_t a, uint32_t b) { return comesBefore(a, b, keys); };
   const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(settled_);
   const size_t added = order_.size() - settled_;
-  if (added <= settled_ / 16) {
-    // A few rows into many: each goes after its equal keys, found by halving.
-    for (auto row = middle; row != order_.end(); ++row) {
-      const uint32_t id = *row;
-      const auto place = std::upper_bound(order_.begin(), row, id, less);
-      std::move_backward(place, row, row + 1);
-      *place = id;
-    }
+  if (added <= kSortedByKeys) {
+    std::stable_sort(middle, order_.end(), less);
   } else {
-    // By their leads first, from one compact array: the keys of a large module lie all
-    // over its bytes, and most pairs differ within their leads. Only the runs of equal
-    // leads, mostly of equal texts, go to ansiCompare; arrival order breaks every tie.
-    struct Sortable {
-      SortLead lead;
-      uint32_t id;
-    };
-    const uint32_t firstNew = *middle;
-    std::vector<Sortable> rows;
-    rows.reserve(added);
-    for (auto row = middle; row != order_.end(); ++row) rows.push_back({leads_[*row], *row});
-    std::sort(rows.begin(), rows.end(), [](const Sortable& a, const Sortable& b) {
-      if (a.lead.high != b.lead.high) return a.lead.high < b.lead.high;
-      if (a.lead.low != b.lead.low) return a.lead.low < b.lead.low;
-      return a.id < b.id;
-    });
-    // The texts of tied rows are copied together first, so that their comparisons do not
-    // fetch them from all over the module again and again, and with them all their primary
-    // weights: these order most ties that the leads left (long texts of a common start), so
-    // that ansiCompare sees mostly equal texts.
-    std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
-    std::string copies;
-    std::string weights;
-    struct Copied {
-      size_t text = 0;
-      size_t textLength = 0;
-      size_t weights = 0;
-      size_t weightCount = 0;
-    };
-    std::vector<Copied> spans(added);  // per row of a run
-    for (auto run = rows.begin(); run != rows.end();) {
-      const auto end =
-          std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
-      if (end - run > 1) {
-        runs.emplace_back(run, end);
-        for (auto row = run; row != end; ++row) {
-          std::string_view key = keys.key(row->id);
-          key = key.substr(0, key.find('\0'));
-          Copied& span = spans[row->id - firstNew];
-          span = {copies.size(), key.size(), weights.size(), 0};
-          copies.append(key);
-          weights.resize(weights.size() + 3 * key.size());  // at most three a byte
-          span.weightCount =
-              primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
-          weights.resize(span.weights + span.weightCount);
-        }
-      }
-      run = end;
-    }
-    const auto copied = [&](uint32_t id) {
-      const Copied& span = spans[id - firstNew];
-      return std::string_view(copies).substr(span.text, span.textLength);
-    };
-    const auto weightsOf = [&](uint32_t id) {
-      const Copied& span = spans[id - firstNew];
-      return std::string_view(weights).substr(span.weights, span.weightCount);
-    };
-    for (const auto& [run, end] : runs) {
-      std::stable_sort(run, end, [&](const Sortable& a, const Sortable& b) {
-        if (const int order = weightsOf(a.id).compare(weightsOf(b.id)); order != 0) {
-          return order < 0;
-        }
-        return ansiCompare(copied(a.id), copied(b.id)) < 0;
-      });
-    }
-    for (size_t i = 0; i < added; ++i) middle[static_cast<std::ptrdiff_t>(i)] = rows[i].id;
-    // Both steps are stable: equal keys keep the order in which they came.
+    sortByLeads(keys);
+  }
+  // Both steps are stable: equal keys keep the order in which they came.
+  if (added <= settled_ / 16) {
+    spliceIn(keys);
+  } else {
     std::inplace_merge(order_.begin(), middle, order_.end(), less);
   }
   settled_ = order_.size();
+}
+
+void SortedOrder::spliceIn(const RowKeys& keys) const {
+  // A merge would compare every settled row, each a lead fetched from anywhere in memory;
+  // few rows find their places by galloping and halving, and the rows between them move
+  // as whole blocks.
+  const auto less = [this, &keys](uint32_t a, uint32_t b) { return comesBefore(a, b, keys); };
+  const auto begin = order_.begin();
+  const auto settledEnd = begin + static_cast<std::ptrdiff_t>(settled_);
+  const std::vector<uint32_t> fresh(settledEnd, order_.end());
+  std::vector<std::ptrdiff_t> places(fresh.size());
+  auto from = begin;
+  for (size_t j = 0; j < fresh.size(); ++j) {
+    // After every settled row of an equal key: those came first.
+    std::ptrdiff_t step = 1;
+    auto to = from;
+    while (to != settledEnd && !less(fresh[j], *to)) {
+      from = to + 1;
+      to = settledEnd - to > step ? to + step : settledEnd;
+      step *= 2;
+    }
+    from = std::upper_bound(from, to, fresh[j], less);
+    places[j] = from - begin;
+  }
+  auto blockEnd = settledEnd;
+  for (size_t j = fresh.size(); j-- > 0;) {
+    const auto place = begin + places[j];
+    std::move_backward(place, blockEnd, blockEnd + static_cast<std::ptrdiff_t>(j + 1));
+    place[static_cast<std::ptrdiff_t>(j)] = fresh[j];
+    blockEnd = place;
+  }
+}
+
+void SortedOrder::sortByLeads(const RowKeys& keys) const {
+  const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(settled_);
+  const size_t added = order_.size() - settled_;
+  // By their leads first, from one compact array: the keys of a large module lie all
+  // over its bytes, and most pairs differ within their leads. Only the runs of equal
+  // leads, mostly of equal texts, go to ansiCompare; arrival order breaks every tie.
+  struct Sortable {
+    SortLead lead;
+    uint32_t id;
+  };
+  const uint32_t firstNew = *middle;
+  std::vector<Sortable> rows;
+  rows.reserve(added);
+  for (auto row = middle; row != order_.end(); ++row) rows.push_back({leads_[*row], *row});
+  std::sort(rows.begin(), rows.end(), [](const Sortable& a, const Sortable& b) {
+    if (a.lead.high != b.lead.high) return a.lead.high < b.lead.high;
+    if (a.lead.low != b.lead.low) return a.lead.low < b.lead.low;
+    return a.id < b.id;
+  });
+  // The texts of tied rows are copied together first, so that their comparisons do not
+  // fetch them from all over the module again and again, and with them all their primary
+  // weights: these order most ties that the leads left (long texts of a common start), so
+  // that ansiCompare sees mostly equal texts.
+  std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
+  std::string copies;
+  std::string weights;
+  struct Copied {
+    size_t text = 0;
+    size_t textLength = 0;
+    size_t weights = 0;
+    size_t weightCount = 0;
+  };
+  std::vector<Copied> spans(added);  // per row of a run
+  for (auto run = rows.begin(); run != rows.end();) {
+    const auto end =
+        std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
+    if (end - run > 1) {
+      runs.emplace_back(run, end);
+      for (auto row = run; row != end; ++row) {
+        std::string_view key = keys.key(row->id);
+        key = key.substr(0, key.find('\0'));
+        Copied& span = spans[row->id - firstNew];
+        span = {copies.size(), key.size(), weights.size(), 0};
+        copies.append(key);
+        weights.resize(weights.size() + 3 * key.size());  // at most three a byte
+        span.weightCount =
+            primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
+        weights.resize(span.weights + span.weightCount);
+      }
+    }
+    run = end;
+  }
+  const auto copied = [&](uint32_t id) {
+    const Copied& span = spans[id - firstNew];
+    return std::string_view(copies).substr(span.text, span.textLength);
+  };
+  const auto weightsOf = [&](uint32_t id) {
+    const Copied& span = spans[id - firstNew];
+    return std::string_view(weights).substr(span.weights, span.weightCount);
+  };
+  for (const auto& [run, end] : runs) {
+    std::stable_sort(run, end, [&](const Sortable& a, const Sortable& b) {
+      if (const int order = weightsOf(a.id).compare(weightsOf(b.id)); order != 0) {
+        return order < 0;
+      }
+      return ansiCompare(copied(a.id), copied(b.id)) < 0;
+    });
+  }
+  for (size_t i = 0; i < added; ++i) middle[static_cast<std::ptrdiff_t>(i)] = rows[i].id;
 }
 
 }  // namespace qs

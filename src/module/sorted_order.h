@@ -1,8 +1,9 @@
 #pragma once
 // The order of a sorted list's rows by their keys in lstrcmpA order, equal keys in the
 // order they came in. Rows come in at the end and are put in place when the order is next
-// read: many at once are sorted and merged, a few are inserted one by one, so filling it
-// costs n log n comparisons whether it is read once or after every row.
+// read: they are sorted, then merged with the rows in place, or, when they are few beside
+// them, spliced in at places found by halving, so reading the order now and then while rows
+// come costs about as much as reading it once at the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,8 @@ class SortedOrder {
 
  private:
   void settle(const RowKeys& keys) const;
+  void sortByLeads(const RowKeys& keys) const;
+  void spliceIn(const RowKeys& keys) const;
   bool comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const;
 
   // per arrival; past order_'s rows, leads written ahead

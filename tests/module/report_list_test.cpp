@@ -34,9 +34,10 @@ void expectStableSortOrder(const std::vector<std::string>& texts) {
   std::vector<std::string> wanted;
   for (const size_t i : expected) wanted.push_back(texts[i] + "#" + numbers[i]);
 
-  // Read after every row, every 37 rows, and only at the end: all three ways of settling.
+  // Read after every row, every 7, 37 and 150 rows, and only at the end: rows few or many
+  // beside those in place, sorted whole or by their leads first.
   for (const bool leadGiven : {false, true}) {
-    for (const size_t readEvery : {size_t{1}, size_t{37}, texts.size()}) {
+    for (const size_t readEvery : {size_t{1}, size_t{7}, size_t{37}, size_t{150}, texts.size()}) {
       ReportList list({"Name", "n"}, true);
       for (size_t i = 0; i < texts.size(); ++i) {
         const std::string_view cells[] = {texts[i], numbers[i]};
@@ -62,7 +63,7 @@ TEST(ReportList, SortedListsMatchAStableSortHoweverOftenTheyAreRead) {
   const std::string keys[] = {
       "apple", "Apple", "b", "", "a-b", "ab", "Zed", std::string("apple\0tail", 10), "\xE9t\xE9"};
   std::vector<std::string> texts;
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 4000; ++i) {
     texts.emplace_back(keys[engine() % std::size(keys)]);
     if (engine() % 4 == 0) texts.back() += std::to_string(engine() % 10);
   }
