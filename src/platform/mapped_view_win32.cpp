@@ -22,14 +22,15 @@ struct LiveView {
 
 // The exception handler may run on a thread that holds the lock already (a read error while
 // a view is copied out).
+// Never destroyed: a view may be let go of by a static that outlives them at exit.
 std::recursive_mutex& viewsLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  static auto* const lock = new std::recursive_mutex;
+  return *lock;
 }
 
 std::vector<LiveView*>& liveViews() {
-  static std::vector<LiveView*> views;
-  return views;
+  static auto* const views = new std::vector<LiveView*>;
+  return *views;
 }
 
 // Private memory in place of the view, with its bytes or with zeros. The addresses are free
