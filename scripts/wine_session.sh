@@ -16,7 +16,9 @@ start_wine_session() {
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qs-wine.XXXXXX")
   export WINEPREFIX
   export WINEARCH=win64
-  export WINEDEBUG=-all
+  # Quiet, but for the loader's errors: a program that cannot load a library ends with
+  # 0xC0000135 and, without them, no word of why.
+  export WINEDEBUG=-all,err+module
   # No Mono or Gecko installers, and no menu entries or file associations in the user's desktop.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   # lstrcmpA and the code page follow the user locale: en-US, code page 1252 (a test checks it).
