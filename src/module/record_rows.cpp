@@ -29,25 +29,87 @@ RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, in
   return RowState::Whole;
 }
 
-RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table) {
-  // The ID is searched for books too, with the record table's bound, and not stored;
-  // only its failure matters. The book's own searches reach a subrecord header further.
-  const int64_t bookBound = p + L + kSubrecordHeaderSize;
-  constexpr size_t kId = kBookFieldCount;
-  constexpr size_t kScroll = kBookFieldCount + 1;
-  using Searches = std::array<SubrecordSearch, kBookFieldCount + 2>;
+BookSearches bookSearches(int64_t p, int64_t L) {
   // An SCRI without data is no script: its search goes on past it.
-  static const Searches kBookSearches = [] {
-    Searches made;
+  static const BookSearches kBookSearches = [] {
+    BookSearches made;
     for (size_t f = 0; f < kBookFieldCount; ++f) made[f] = {kBookTags[f], 0, false, f == kSCRI};
-    made[kId] = {"NAME", 0};
-    made[kScroll] = {"BKDT", 0, true};
+    made[kBookId] = {"NAME", 0};
+    made[kBookScroll] = {"BKDT", 0, true};
     return made;
   }();
-  Searches searches = kBookSearches;
-  for (SubrecordSearch& search : searches) search.bound = bookBound;
-  searches[kId].bound = p + L;
+  // The ID is searched with the record table's bound; the book's own searches reach a
+  // subrecord header further.
+  BookSearches searches = kBookSearches;
+  for (SubrecordSearch& search : searches) search.bound = p + L + kSubrecordHeaderSize;
+  searches[kBookId].bound = p + L;
+  return searches;
+}
+
+void answerBookSearches(std::string_view bytes, int64_t p, int64_t L, BookSearches& searches) {
+  if (answerBookSearchesInOrder(bytes, p, L, searches)) return;
+  searches = bookSearches(p, L);
   answerSearches(bytes, p + kRecordHeaderSize, searches);
+}
+
+bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
+                               BookSearches& searches) {
+  const auto size = static_cast<int64_t>(bytes.size());
+  const int64_t start = p + kRecordHeaderSize;
+  const int64_t end = start + L;
+  if (p < 0 || L < 0 || end > size) return false;
+  static const std::array<uint32_t, kBookFieldCount> kTags = [] {
+    std::array<uint32_t, kBookFieldCount> made{};
+    for (size_t f = 0; f < kBookFieldCount; ++f)
+      made[f] = SubrecordSearch(kBookTags[f], 0).foldedTag;
+    return made;
+  }();
+  std::array<int64_t, kBookFieldCount> at{};
+  std::array<int32_t, kBookFieldCount> length{};
+  uint32_t present = 0;
+  size_t next = 0;
+  for (int64_t q = start; q < end;) {
+    if (end - q < kSubrecordHeaderSize) return false;
+    const std::string_view header = bytes.substr(static_cast<size_t>(q), kSubrecordHeaderSize);
+    const int32_t dataLength = lengthField(header.substr(4));
+    if (end - q - kSubrecordHeaderSize < dataLength) return false;
+    const uint32_t tag = foldedTagOf(header);
+    while (next < kBookFieldCount && kTags[next] != tag) ++next;
+    if (next == kBookFieldCount) return false;
+    at[next] = q;
+    length[next] = dataLength;
+    present |= uint32_t{1} << next;
+    ++next;
+    q += int64_t{dataLength} + kSubrecordHeaderSize;
+  }
+  // Every subrecord lies inside the file and none repeats a field's tag, so each search
+  // finds its field's subrecord if that starts below its bound and is missing otherwise;
+  // only an empty last subrecord starts at a field's bound.
+  const int64_t bookBound = p + L + kSubrecordHeaderSize;
+  const auto has = [&](size_t f) { return (present >> f & 1U) != 0; };
+  if (has(kBKDT) && size - at[kBKDT] <= kNinthDataByte) return false;
+  for (size_t f = 0; f < kBookFieldCount; ++f) {
+    if (has(f) && at[f] >= bookBound) return false;
+  }
+  const auto answer = [](SubrecordSearch& search, bool found, int64_t offset, int32_t dataLength) {
+    search.outcome = found ? Outcome::Found : Outcome::Missing;
+    search.offset = found ? offset : 0;
+    search.length = found ? dataLength : 0;
+  };
+  for (size_t f = 0; f < kBookFieldCount; ++f) {
+    const bool found = has(f) && !(f == kSCRI && length[f] == 0);
+    answer(searches[f], found, at[f], length[f]);
+  }
+  answer(searches[kBookId], has(kNAME) && at[kNAME] < p + L, at[kNAME], length[kNAME]);
+  answer(searches[kBookScroll], has(kBKDT), at[kBKDT], length[kBKDT]);
+  return true;
+}
+
+RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table) {
+  constexpr size_t kId = kBookId;
+  constexpr size_t kScroll = kBookScroll;
+  BookSearches searches;
+  answerBookSearches(bytes, p, L, searches);
   if (searches[kId].outcome == Outcome::Fails) return RowState::None;
 
   row.offset = static_cast<uint32_t>(p);

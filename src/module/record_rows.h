@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "module/record_layout.h"
+#include "module/record_searches.h"
 #include "module/report_list.h"
 #include "module/tables.h"
 
@@ -30,6 +31,20 @@ inline bool sourceRowIsWhole(int64_t size, int64_t p, int64_t L) {
   constexpr int64_t kLongestData = 0xFFFFFF;
   return size - (p + L) >= kLongestData + kSubrecordHeaderSize;
 }
+// A book's searches: its fields in kBookTags' order, then its ID with the record table's
+// bound and BKDT's ninth data byte.
+inline constexpr size_t kBookId = kBookFieldCount;
+inline constexpr size_t kBookScroll = kBookFieldCount + 1;
+using BookSearches = std::array<SubrecordSearch, kBookFieldCount + 2>;
+// Those searches, unanswered, for the book at `p` with length `L`.
+BookSearches bookSearches(int64_t p, int64_t L);
+// The book at `p` with length `L` in `bytes` as answerSearches answers bookSearches.
+void answerBookSearches(std::string_view bytes, int64_t p, int64_t L, BookSearches& searches);
+// The same answers from one pass that holds where the record's subrecords fill it exactly,
+// inside the file, each with a field's tag, in kBookTags' order and no tag twice, as books
+// have them; false, with the searches left as they were, wherever that breaks.
+bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
+                               BookSearches& searches);
 // A book's places that do not fit its row go to `table`'s wide rows.
 RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table);
 

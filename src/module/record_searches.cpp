@@ -26,24 +26,6 @@ uint32_t foldTag(std::string_view fourBytes) {
   return folded;
 }
 
-// Four bytes as one little-endian number, as foldTag orders them.
-uint32_t wordAt(const char* at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(at[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(at[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(at[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(at[3])) << 24;
-}
-
-// foldTag of such a number, its four bytes at once: the top bit of each byte says whether
-// it lies in A-Z (no sum carries into the next byte), and moved to bit 5 lower-cases it.
-constexpr uint32_t foldWord(uint32_t word) {
-  const uint32_t low = word & 0x7F7F7F7Fu;
-  const uint32_t fromA = low + 0x3F3F3F3Fu;  // top bit set from 'A' on
-  const uint32_t pastZ = low + 0x25252525u;  // from 'Z' + 1 on
-  const uint32_t upper = fromA & ~pastZ & ~word & 0x80808080u;
-  return word | upper >> 2;
-}
-
 constexpr bool foldsAsLowerAscii() {
   const auto lowered = [](uint32_t byte) {
     return static_cast<uint32_t>(static_cast<uint8_t>(lowerAscii(static_cast<char>(byte))));
