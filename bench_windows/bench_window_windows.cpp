@@ -77,7 +77,7 @@ int run(int argc, char** argv) {
 
   NoWindowToolkit quiet(module);
   qs::TForm1 headless(quiet,
-                      {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath()});
+                      {qs::unmappedFileSystem(), qs::systemRegistry(), qs::referenceFilePath()});
   headless.FormCreate();
   headless.click(qs::TBItem1);
   auto scanHeadless = [&] {

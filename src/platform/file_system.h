@@ -144,5 +144,9 @@ class FileSystem {
 
 // The machine's own files.
 FileSystem& systemFileSystem();
+// The same files, read into memory instead of mapped where a view would hold the file: on
+// Windows another program can neither save over nor remove a file that has a view, and a
+// window keeps the last module's tables for as long as it is open.
+FileSystem& unmappedFileSystem();
 
 }  // namespace qs

@@ -385,4 +385,9 @@ FileSystem& systemFileSystem() {
   return fileSystem;
 }
 
+// A view here keeps no other program from saving over the file or removing it.
+FileSystem& unmappedFileSystem() {
+  return systemFileSystem();
+}
+
 }  // namespace qs

@@ -59,8 +59,8 @@ constexpr size_t kMaxChunk = 1u << 30;
 
 class Win32Input final : public InputFile {
  public:
-  Win32Input(std::string path, HANDLE handle, uint64_t size)
-      : path_(std::move(path)), handle_(handle), size_(size) {}
+  Win32Input(std::string path, HANDLE handle, uint64_t size, bool mapped)
+      : path_(std::move(path)), handle_(handle), size_(size), mapped_(mapped) {}
   ~Win32Input() override { CloseHandle(handle_); }
   uint64_t size() const override { return size_; }
   std::optional<FileIdentity> identity() const override { return identityOf(handle_); }
@@ -68,6 +68,7 @@ class Win32Input final : public InputFile {
   // Mapped rather than read: a read into fresh memory costs a page fault per 4 KiB, which a
   // view of the file cache's pages mostly spares.
   SharedBytes map() override {
+    if (!mapped_) return nullptr;
     const std::optional<FileIdentity> identity = identityOf(handle_);
     if (!identity) return nullptr;  // a view that a replace could not find
     return mapWholeFile(handle_, path_, size_, *identity);
@@ -92,6 +93,7 @@ class Win32Input final : public InputFile {
   std::string path_;
   HANDLE handle_;
   uint64_t size_;
+  bool mapped_;
 };
 
 class Win32Output final : public OutputFile {
@@ -151,6 +153,8 @@ HANDLE openAttributes(const std::string& path, DWORD access) {
 
 class Win32FileSystem final : public FileSystem {
  public:
+  explicit Win32FileSystem(bool mapped) : mapped_(mapped) {}
+
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
     return open(path, false);
   }
@@ -276,14 +280,22 @@ class Win32FileSystem final : public FileSystem {
       CloseHandle(handle);
       fail(path, error);
     }
-    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart));
+    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart),
+                                        mapped_);
   }
+
+  bool mapped_;
 };
 
 }  // namespace
 
 FileSystem& systemFileSystem() {
-  static Win32FileSystem fileSystem;
+  static Win32FileSystem fileSystem(true);
+  return fileSystem;
+}
+
+FileSystem& unmappedFileSystem() {
+  static Win32FileSystem fileSystem(false);
   return fileSystem;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "module/read_stream.h"
 #include "platform/file_system.h"
 #include "platform/mapped_view_win32.h"
 #include "support/temp_dir.h"
@@ -107,6 +108,24 @@ TEST(FileSharing, AModuleStillViewedIsReplacedAndTheViewKeepsItsBytes) {
   EXPECT_EQ(*bytes, old);
   bytes.reset();
   EXPECT_EQ(readFile(module), "patched module");
+}
+
+// The window keeps the last module's tables while the player goes on: an editor may save
+// over that module, or the player remove it.
+TEST(FileSharing, AModuleTheWindowHasReadStaysFreeForOtherPrograms) {
+  TempDir dir;
+  const std::string module = dir.write("Mod.esp", std::string(200000, 'o'));
+  const ReadStream stream = ReadStream::openFile(unmappedFileSystem(), module);
+  ASSERT_EQ(stream.size(), 200000);
+  {
+    const HANDLE editor = CreateFileA(module.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(editor, INVALID_HANDLE_VALUE) << "saving over it: error " << GetLastError();
+    CloseHandle(editor);
+  }
+  EXPECT_EQ(readFile(module), "");
+  EXPECT_TRUE(DeleteFileA(module.c_str())) << "error " << GetLastError();
+  EXPECT_EQ(stream.bytes(), std::string(200000, 'o'));
 }
 
 TEST(FileSharing, AReadErrorInAViewGivesZerosInsteadOfEndingTheProgram) {
