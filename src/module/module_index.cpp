@@ -4,6 +4,7 @@
 #include "module/record_layout.h"
 #include "module/record_rows.h"
 #include "module/split_walk.h"
+#include "platform/prefetch.h"
 
 namespace qs {
 
@@ -18,9 +19,7 @@ void walkInTurn(const ReadStream& stream, int64_t& p, ModuleIndex& index, Report
     const int64_t L = lengthField(stream.view(p + 4, 4));
     const int64_t next = p + L + kRecordHeaderSize;
     // The next record's header is a cache miss away; ask for it while this one is read.
-#if defined(__GNUC__)
-    if (next < stream.size()) __builtin_prefetch(bytes.data() + next);
-#endif
+    if (next < stream.size()) prefetchBytes(bytes.data() + next, 1);
     RowState state;
     if (t == "BOOK") {
       BookRow& row = index.lvdata.emplace_back();

@@ -10,6 +10,7 @@
 #include "module/record_chain.h"
 #include "module/record_layout.h"
 #include "module/record_rows.h"
+#include "platform/prefetch.h"
 
 namespace qs {
 
@@ -100,13 +101,8 @@ class SplitWalk {
   static constexpr int64_t kAheadBytes = 256;
 
   void prefetchRecord(const RecordPlace& place) const {
-#if defined(__GNUC__)
-    const char* start = bytes_.data() + place.offset;
-    const int64_t reach = std::min(kAheadBytes, place.length() + kRecordHeaderSize);
-    for (int64_t at = 0; at < reach; at += 64) __builtin_prefetch(start + at);
-#else
-    (void)place;
-#endif
+    prefetchBytes(bytes_.data() + place.offset,
+                  std::min(kAheadBytes, place.length() + kRecordHeaderSize));
   }
 
   void make(size_t c) {

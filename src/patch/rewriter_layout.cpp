@@ -8,6 +8,7 @@
 #include "module/record_access.h"
 #include "module/record_layout.h"
 #include "module/reference_file.h"
+#include "platform/prefetch.h"
 
 namespace qs {
 
@@ -94,19 +95,9 @@ bool tiles(std::string_view bytes, int64_t start, int64_t end) {
 // memory: asked for some records ahead, they are there when it comes to them.
 constexpr size_t kPrefetchAhead = 8;
 constexpr int64_t kPrefetchMost = 4096;  // of a record, from its start
-constexpr int64_t kCacheLine = 64;
 
 void prefetch(std::string_view bytes, int64_t offset, int64_t size) {
-#if defined(__GNUC__)
-  const int64_t end = offset + std::min(size, kPrefetchMost);
-  for (int64_t p = offset; p < end; p += kCacheLine) {
-    __builtin_prefetch(bytes.data() + p);
-  }
-#else
-  (void)bytes;
-  (void)offset;
-  (void)size;
-#endif
+  prefetchBytes(bytes.data() + offset, std::min(size, kPrefetchMost));
 }
 
 // A book whose subrecords fill it is read inside it by every data search; only the BKDT
