@@ -17,15 +17,6 @@ using Outcome = SubrecordSearch::Outcome;
 // Searches answered from one pass by tag comparisons alone; the records' have 2 and 10.
 constexpr size_t kMostFast = 16;
 
-// The four tag bytes with A-Z lower-cased, as one number.
-uint32_t foldTag(std::string_view fourBytes) {
-  uint32_t folded = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    folded |= uint32_t{static_cast<uint8_t>(lowerAscii(fourBytes[i]))} << (8 * i);
-  }
-  return folded;
-}
-
 constexpr bool foldsAsLowerAscii() {
   const auto lowered = [](uint32_t byte) {
     return static_cast<uint32_t>(static_cast<uint8_t>(lowerAscii(static_cast<char>(byte))));
@@ -59,7 +50,7 @@ struct HeaderRead {
     const std::string_view header =
         bytes.substr(static_cast<size_t>(q), static_cast<size_t>(kTagAndLengthSize));
     length = lengthField(header.substr(4));
-    tag = foldTag(header);
+    tag = foldedTagOf(header);
     dataFits = size - q - kSubrecordHeaderSize >= length;
     ninthFits = size - q >= kNinthDataByte + 1;
   }
@@ -92,7 +83,7 @@ size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> 
 
 SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte,
                                  bool passesEmptyOnes)
-    : foldedTag(foldTag(tag)),
+    : foldedTag(foldedTagOf(tag)),
       bound(searchBound),
       ninthByte(readsNinthByte),
       passesEmpty(passesEmptyOnes) {}

@@ -12,7 +12,7 @@
 
 namespace qs {
 
-// Four bytes as one little-endian number, as foldTag orders them.
+// Four bytes as one little-endian number, the first byte lowest.
 inline uint32_t wordAt(const char* at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(at[0])) |
          static_cast<uint32_t>(static_cast<uint8_t>(at[1])) << 8 |
@@ -20,8 +20,9 @@ inline uint32_t wordAt(const char* at) {
          static_cast<uint32_t>(static_cast<uint8_t>(at[3])) << 24;
 }
 
-// foldTag of such a number, its four bytes at once: the top bit of each byte says whether
-// it lies in A-Z (no sum carries into the next byte), and moved to bit 5 lower-cases it.
+// Such a number with A-Z lower-cased, its four bytes at once: the top bit of each byte
+// says whether it lies in A-Z (no sum carries into the next byte), and moved to bit 5
+// lower-cases it.
 constexpr uint32_t foldWord(uint32_t word) {
   const uint32_t low = word & 0x7F7F7F7Fu;
   const uint32_t fromA = low + 0x3F3F3F3Fu;  // top bit set from 'A' on
