@@ -1,5 +1,7 @@
 #include "module/in_order_work.h"
 
+#include <mutex>
+
 namespace qs {
 
 InOrderWork::InOrderWork(size_t count, std::function<void(size_t)> make)
@@ -54,7 +56,7 @@ void InOrderWork::settle(std::atomic<uint32_t>& state, State now) {
     const std::lock_guard lock(waitLock_);
     state.store(now);
   }
-  settled_.notify_all();
+  settled_.notifyAll();
 }
 
 void InOrderWork::await(size_t item) {

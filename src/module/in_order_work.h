@@ -5,15 +5,14 @@
 // work gets done however many helpers join, none included.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "platform/helper_threads.h"
+#include "platform/wait_lock.h"
 
 namespace qs {
 
@@ -45,8 +44,8 @@ class InOrderWork {
   std::atomic<size_t> next_{0};  // where the search for an unclaimed item goes on
   std::atomic<bool> over_{false};
   // For the caller's waits; std::atomic's own wait loses wake-ups on some platforms.
-  std::mutex waitLock_;
-  std::condition_variable settled_;
+  WaitLock waitLock_;
+  WaitSignal settled_;
   const std::function<void()> help_;
   std::optional<HelperCrew> crew_;
 };

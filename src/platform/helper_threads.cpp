@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/wait_lock.h"
 
 namespace qs {
 
@@ -38,7 +39,7 @@ class Helpers {
     work_ = &work;
     seats_ = std::min(wanted, count());
     ++generation_;
-    wake_.notify_all();
+    wake_.notifyAll();
     return true;
   }
 
@@ -62,13 +63,13 @@ class Helpers {
       lock.unlock();
       (*work)();
       lock.lock();
-      if (--running_ == 0) idle_.notify_all();
+      if (--running_ == 0) idle_.notifyAll();
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
+  WaitLock mutex_;
+  WaitSignal wake_;
+  WaitSignal idle_;
   const std::function<void()>* work_ = nullptr;
   unsigned seats_ = 0;
   unsigned running_ = 0;
