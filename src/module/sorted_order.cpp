@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ansi_order.h"
+#include "platform/prefetch.h"
 
 namespace qs {
 
@@ -137,10 +138,33 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
   // The texts of tied rows are copied together first, so that their comparisons do not
   // fetch them from all over the module again and again, and with them all their primary
   // weights: these order most ties that the leads left (long texts of a common start), so
-  // that ansiCompare sees mostly equal texts.
+  // that ansiCompare sees mostly equal texts. They are fetched in arrival order, which is
+  // the order they lie in the module, a few texts ahead of the one copied.
   std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
+  std::vector<uint8_t> tied(added);  // per row, by arrival from firstNew
+  for (auto run = rows.begin(); run != rows.end();) {
+    const auto end =
+        std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
+    if (end - run > 1) {
+      runs.emplace_back(run, end);
+      for (auto row = run; row != end; ++row) tied[row->id - firstNew] = 1;
+    }
+    run = end;
+  }
+  std::vector<uint32_t> tiedIds;
+  for (size_t i = 0; i < added; ++i) {
+    if (tied[i] != 0) tiedIds.push_back(static_cast<uint32_t>(firstNew + i));
+  }
+  std::vector<std::string_view> texts(tiedIds.size());
+  size_t textBytes = 0;
+  for (size_t k = 0; k < tiedIds.size(); ++k) {
+    texts[k] = keys.key(tiedIds[k]);
+    textBytes += texts[k].size();
+  }
   std::string copies;
   std::string weights;
+  copies.reserve(textBytes);
+  weights.reserve(3 * textBytes);
   struct Copied {
     size_t text = 0;
     size_t textLength = 0;
@@ -148,24 +172,21 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
     size_t weightCount = 0;
   };
   std::vector<Copied> spans(added);  // per row of a run
-  for (auto run = rows.begin(); run != rows.end();) {
-    const auto end =
-        std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
-    if (end - run > 1) {
-      runs.emplace_back(run, end);
-      for (auto row = run; row != end; ++row) {
-        std::string_view key = keys.key(row->id);
-        key = key.substr(0, key.find('\0'));
-        Copied& span = spans[row->id - firstNew];
-        span = {copies.size(), key.size(), weights.size(), 0};
-        copies.append(key);
-        weights.resize(weights.size() + 3 * key.size());  // at most three a byte
-        span.weightCount =
-            primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
-        weights.resize(span.weights + span.weightCount);
-      }
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < tiedIds.size(); ++k) {
+    if (k + kAhead < texts.size()) {
+      const std::string_view ahead = texts[k + kAhead];
+      prefetchBytes(ahead.data(), std::min<int64_t>(static_cast<int64_t>(ahead.size()), 128));
     }
-    run = end;
+    std::string_view key = texts[k];
+    key = key.substr(0, key.find('\0'));
+    Copied& span = spans[tiedIds[k] - firstNew];
+    span = {copies.size(), key.size(), weights.size(), 0};
+    copies.append(key);
+    weights.resize(weights.size() + 3 * key.size());  // at most three a byte
+    span.weightCount =
+        primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
+    weights.resize(span.weights + span.weightCount);
   }
   const auto copied = [&](uint32_t id) {
     const Copied& span = spans[id - firstNew];
