@@ -121,26 +121,14 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
   const size_t added = order_.size() - settled_;
   // By their leads first, from one compact array: the keys of a large module lie all
   // over its bytes, and most pairs differ within their leads. Only the runs of equal
-  // leads, mostly of equal texts, go to ansiCompare; arrival order breaks every tie.
-  struct Sortable {
-    SortLead lead;
-    uint32_t id;
-  };
+  // leads, mostly of equal texts, go further; arrival order breaks every tie.
   const uint32_t firstNew = *middle;
   std::vector<Sortable> rows;
   rows.reserve(added);
   for (auto row = middle; row != order_.end(); ++row) rows.push_back({leads_[*row], *row});
-  std::sort(rows.begin(), rows.end(), [](const Sortable& a, const Sortable& b) {
-    if (a.lead.high != b.lead.high) return a.lead.high < b.lead.high;
-    if (a.lead.low != b.lead.low) return a.lead.low < b.lead.low;
-    return a.id < b.id;
-  });
-  // The texts of tied rows are copied together first, so that their comparisons do not
-  // fetch them from all over the module again and again, and with them all their primary
-  // weights: these order most ties that the leads left (long texts of a common start), so
-  // that ansiCompare sees mostly equal texts. They are fetched in arrival order, which is
-  // the order they lie in the module, a few texts ahead of the one copied.
-  std::vector<std::pair<decltype(rows)::iterator, decltype(rows)::iterator>> runs;
+  sortStablyByLeads(rows);
+
+  std::vector<std::pair<std::vector<Sortable>::iterator, std::vector<Sortable>::iterator>> runs;
   std::vector<uint8_t> tied(added);  // per row, by arrival from firstNew
   for (auto run = rows.begin(); run != rows.end();) {
     const auto end =
@@ -151,20 +139,20 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
     }
     run = end;
   }
+  // The texts of tied rows are copied together first, so that their comparisons do not
+  // fetch them from all over the module again and again. They are fetched in arrival
+  // order, the order they lie in the module, a few texts ahead of the one copied.
   std::vector<uint32_t> tiedIds;
-  for (size_t i = 0; i < added; ++i) {
-    if (tied[i] != 0) tiedIds.push_back(static_cast<uint32_t>(firstNew + i));
-  }
-  std::vector<std::string_view> texts(tiedIds.size());
+  std::vector<std::string_view> texts;
   size_t textBytes = 0;
-  for (size_t k = 0; k < tiedIds.size(); ++k) {
-    texts[k] = keys.key(tiedIds[k]);
-    textBytes += texts[k].size();
+  for (size_t i = 0; i < added; ++i) {
+    if (tied[i] == 0) continue;
+    tiedIds.push_back(static_cast<uint32_t>(firstNew + i));
+    texts.push_back(keys.key(tiedIds.back()));
+    textBytes += texts.back().size();
   }
   std::string copies;
-  std::string weights;
   copies.reserve(textBytes);
-  weights.reserve(3 * textBytes);
   struct Copied {
     size_t text = 0;
     size_t textLength = 0;
@@ -178,25 +166,36 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
       const std::string_view ahead = texts[k + kAhead];
       prefetchBytes(ahead.data(), std::min<int64_t>(static_cast<int64_t>(ahead.size()), 128));
     }
-    std::string_view key = texts[k];
-    key = key.substr(0, key.find('\0'));
-    Copied& span = spans[tiedIds[k] - firstNew];
-    span = {copies.size(), key.size(), weights.size(), 0};
+    const std::string_view key = texts[k].substr(0, texts[k].find('\0'));
+    spans[tiedIds[k] - firstNew] = {copies.size(), key.size(), 0, 0};
     copies.append(key);
-    weights.resize(weights.size() + 3 * key.size());  // at most three a byte
-    span.weightCount =
-        primaryWeights(key, std::span<char>(weights).subspan(span.weights, 3 * key.size()));
-    weights.resize(span.weights + span.weightCount);
   }
   const auto copied = [&](uint32_t id) {
     const Copied& span = spans[id - firstNew];
     return std::string_view(copies).substr(span.text, span.textLength);
   };
+  // A run of one text is in arrival order already. In the others every text gets all its
+  // primary weights: these order most ties that the leads left (long texts of a common
+  // start), so that ansiCompare sees mostly equal texts.
+  std::string weights;
   const auto weightsOf = [&](uint32_t id) {
     const Copied& span = spans[id - firstNew];
     return std::string_view(weights).substr(span.weights, span.weightCount);
   };
   for (const auto& [run, end] : runs) {
+    const std::string_view first = copied(run->id);
+    if (std::all_of(run + 1, end, [&](const Sortable& r) { return copied(r.id) == first; })) {
+      continue;
+    }
+    for (auto row = run; row != end; ++row) {
+      Copied& span = spans[row->id - firstNew];
+      const std::string_view text = copied(row->id);
+      span.weights = weights.size();
+      weights.resize(weights.size() + 3 * text.size());  // at most three a byte
+      span.weightCount =
+          primaryWeights(text, std::span<char>(weights).subspan(span.weights, 3 * text.size()));
+      weights.resize(span.weights + span.weightCount);
+    }
     std::stable_sort(run, end, [&](const Sortable& a, const Sortable& b) {
       if (const int order = weightsOf(a.id).compare(weightsOf(b.id)); order != 0) {
         return order < 0;
@@ -205,6 +204,36 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
     });
   }
   for (size_t i = 0; i < added; ++i) middle[static_cast<std::ptrdiff_t>(i)] = rows[i].id;
+}
+
+void SortedOrder::sortStablyByLeads(std::vector<Sortable>& rows) {
+  // A byte of the leads at a time, from the last: each pass keeps the order of the rows
+  // whose byte is equal, so equal leads stay in the order they came. A pass where every
+  // row has the same byte is left out. Fewer than a few hundred rows sort faster by
+  // comparisons.
+  constexpr size_t kBytes = 16;
+  if (rows.size() < 256) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Sortable& a, const Sortable& b) {
+      return a.lead.high != b.lead.high ? a.lead.high < b.lead.high : a.lead.low < b.lead.low;
+    });
+    return;
+  }
+  const auto byteOf = [](const SortLead& lead, size_t b) {
+    return static_cast<uint8_t>(b < 8 ? lead.low >> (8 * b) : lead.high >> (8 * (b - 8)));
+  };
+  std::vector<std::array<uint32_t, 256>> counts(kBytes);
+  for (const Sortable& row : rows) {
+    for (size_t b = 0; b < kBytes; ++b) ++counts[b][byteOf(row.lead, b)];
+  }
+  std::vector<Sortable> spare(rows.size());
+  for (size_t b = 0; b < kBytes; ++b) {
+    std::array<uint32_t, 256>& count = counts[b];
+    if (count[byteOf(rows.front().lead, b)] == rows.size()) continue;
+    uint32_t place = 0;
+    for (uint32_t& c : count) place += std::exchange(c, place);
+    for (const Sortable& row : rows) spare[count[byteOf(row.lead, b)]++] = row;
+    rows.swap(spare);
+  }
 }
 
 }  // namespace qs

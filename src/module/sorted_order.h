@@ -47,7 +47,12 @@ class SortedOrder {
 
  private:
   void settle(const RowKeys& keys) const;
+  struct Sortable {
+    SortLead lead;
+    uint32_t id;
+  };
   void sortByLeads(const RowKeys& keys) const;
+  static void sortStablyByLeads(std::vector<Sortable>& rows);
   void spliceIn(const RowKeys& keys) const;
   bool comesBefore(uint32_t a, uint32_t b, const RowKeys& keys) const;
 
