@@ -129,26 +129,26 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
   sortStablyByLeads(rows);
 
   std::vector<std::pair<std::vector<Sortable>::iterator, std::vector<Sortable>::iterator>> runs;
-  std::vector<uint8_t> tied(added);  // per row, by arrival from firstNew
   for (auto run = rows.begin(); run != rows.end();) {
     const auto end =
         std::find_if(run, rows.end(), [&](const Sortable& r) { return !(r.lead == run->lead); });
-    if (end - run > 1) {
-      runs.emplace_back(run, end);
-      for (auto row = run; row != end; ++row) tied[row->id - firstNew] = 1;
-    }
+    if (end - run > 1) runs.emplace_back(run, end);
     run = end;
   }
   // The texts of tied rows are copied together first, so that their comparisons do not
   // fetch them from all over the module again and again. They are fetched in arrival
   // order, the order they lie in the module, a few texts ahead of the one copied.
-  std::vector<uint32_t> tiedIds;
+  std::vector<uint32_t> slotOf;  // per row by arrival from firstNew: 1 + its copy's number
+  if (!runs.empty()) slotOf.resize(added);
+  for (const auto& [run, end] : runs) {
+    for (auto row = run; row != end; ++row) slotOf[row->id - firstNew] = 1;
+  }
   std::vector<std::string_view> texts;
   size_t textBytes = 0;
-  for (size_t i = 0; i < added; ++i) {
-    if (tied[i] == 0) continue;
-    tiedIds.push_back(static_cast<uint32_t>(firstNew + i));
-    texts.push_back(keys.key(tiedIds.back()));
+  for (size_t i = 0; i < slotOf.size(); ++i) {
+    if (slotOf[i] == 0) continue;
+    texts.push_back(keys.key(static_cast<uint32_t>(firstNew + i)));
+    slotOf[i] = static_cast<uint32_t>(texts.size());
     textBytes += texts.back().size();
   }
   std::string copies;
@@ -159,19 +159,20 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
     size_t weights = 0;
     size_t weightCount = 0;
   };
-  std::vector<Copied> spans(added);  // per row of a run
+  std::vector<Copied> spans(texts.size());
   constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < tiedIds.size(); ++k) {
+  for (size_t k = 0; k < texts.size(); ++k) {
     if (k + kAhead < texts.size()) {
       const std::string_view ahead = texts[k + kAhead];
       prefetchBytes(ahead.data(), std::min<int64_t>(static_cast<int64_t>(ahead.size()), 128));
     }
     const std::string_view key = texts[k].substr(0, texts[k].find('\0'));
-    spans[tiedIds[k] - firstNew] = {copies.size(), key.size(), 0, 0};
+    spans[k] = {copies.size(), key.size(), 0, 0};
     copies.append(key);
   }
+  const auto spanOf = [&](uint32_t id) -> Copied& { return spans[slotOf[id - firstNew] - 1]; };
   const auto copied = [&](uint32_t id) {
-    const Copied& span = spans[id - firstNew];
+    const Copied& span = spanOf(id);
     return std::string_view(copies).substr(span.text, span.textLength);
   };
   // A run of one text is in arrival order already. In the others every text gets all its
@@ -179,7 +180,7 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
   // start), so that ansiCompare sees mostly equal texts.
   std::string weights;
   const auto weightsOf = [&](uint32_t id) {
-    const Copied& span = spans[id - firstNew];
+    const Copied& span = spanOf(id);
     return std::string_view(weights).substr(span.weights, span.weightCount);
   };
   for (const auto& [run, end] : runs) {
@@ -188,7 +189,7 @@ void SortedOrder::sortByLeads(const RowKeys& keys) const {
       continue;
     }
     for (auto row = run; row != end; ++row) {
-      Copied& span = spans[row->id - firstNew];
+      Copied& span = spanOf(row->id);
       const std::string_view text = copied(row->id);
       span.weights = weights.size();
       weights.resize(weights.size() + 3 * text.size());  // at most three a byte
