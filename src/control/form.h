@@ -113,6 +113,7 @@ class TForm1 : private WalkObserver {
     mxStatusBar1.setProgressPosition(position);
   }
   void disableButtons() override { buttons.disableAll(); }
+  void stillWorking() override { Antifreeze(); }
 
   // Appends a module node to a group unless the group holds the path already (ASCII case
   // ignored) and expands the group; true when it was added.
@@ -123,6 +124,17 @@ class TForm1 : private WalkObserver {
   // What Scan and Scan2 do around the walk: `action` and the file name as the status
   // text before it, the progress back to 0 after it.
   CheckSteps statusSteps(std::string_view action);
+  // Runs `open` (which opens and indexes a module, true when it opened) with every button
+  // off, since events run while the module is read; when it does not open, the buttons
+  // get back the states they had.
+  template <typename Open>
+  bool withButtonsOff(Open&& open) {
+    const Buttons::States before = buttons.states();
+    buttons.disableAll();
+    const bool opened = open();
+    if (!opened) buttons.restore(before);
+    return opened;
+  }
 
   Toolkit& toolkit_;
   Services services_;

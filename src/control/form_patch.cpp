@@ -43,13 +43,16 @@ bool TForm1::Scan2() {
   const std::string path(lvpatch.cell(static_cast<size_t>(PatchIndex), 0));
   ModuleSnapshot seen;
   bool opened = false;
-  try {
-    // Taken before the read: a change during the walk then shows at the replace.
-    seen = snapshotOf(services_.fileSystem, path);
-    opened = indexModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, *this,
-                         statusSteps("Patching "));
-  } catch (const FileError&) {
-  }
+  withButtonsOff([&] {
+    try {
+      // Taken before the read: a change during the walk then shows at the replace.
+      seen = snapshotOf(services_.fileSystem, path);
+      opened = indexModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, *this,
+                           statusSteps("Patching "));
+    } catch (const FileError&) {
+    }
+    return opened;
+  });
   if (!opened) {
     toolkit_.showPlain("Error when loading module..\r\r" + path);
     return false;

@@ -82,8 +82,12 @@ void TForm1::Scan() {
   if (!node) return;
   // A copy: the node is the tree's, and the walk lets window events run.
   const std::string path = node->text;
-  const ModuleCheck check = checkModule(services_.fileSystem, path, ModuleStream, index, lvdisplay,
-                                        lvref, *this, statusSteps("Scanning "));
+  ModuleCheck check;
+  withButtonsOff([&] {
+    check = checkModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, lvref, *this,
+                        statusSteps("Scanning "));
+    return check.opened;
+  });
   if (!check.opened) {
     toolkit_.showPlain("Error when loading module..\r\r" + path);
     return;

@@ -1,5 +1,7 @@
 #include "module/read_stream.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 
 namespace qs {
@@ -12,18 +14,22 @@ struct ReadCopy {
   std::string_view view;
 };
 
-SharedBytes readWhole(InputFile& file, size_t size) {
+SharedBytes readWhole(InputFile& file, size_t size, const std::function<void()>& betweenBlocks) {
   auto copy = std::make_shared<ReadCopy>();
   // Left uninitialised: every byte is overwritten by the read.
   copy->data = std::make_unique_for_overwrite<char[]>(size);
-  file.readAt(0, copy->data.get(), size);
+  for (size_t at = 0; at < size; at += kReadBlockBytes) {
+    file.readAt(at, copy->data.get() + at, std::min(kReadBlockBytes, size - at));
+    if (betweenBlocks) betweenBlocks();
+  }
   copy->view = std::string_view(copy->data.get(), size);
   return SharedBytes(copy, &copy->view);
 }
 
 }  // namespace
 
-ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path) {
+ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path,
+                                const std::function<void()>& betweenBlocks) {
   try {
     const std::unique_ptr<InputFile> file = fileSystem.openRead(path);
     const uint64_t size = file->size();
@@ -31,7 +37,8 @@ ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path)
       throw OpenError(path + ": the file is 2 GiB or larger");
     }
     SharedBytes bytes = file->map();
-    if (!bytes || bytes->size() != size) bytes = readWhole(*file, static_cast<size_t>(size));
+    if (!bytes || bytes->size() != size)
+      bytes = readWhole(*file, static_cast<size_t>(size), betweenBlocks);
     return ReadStream(std::move(bytes));
   } catch (const FileError& error) {
     throw OpenError(error.what());

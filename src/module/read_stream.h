@@ -5,6 +5,7 @@
 // closed, so the file itself is never held open.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,10 +33,15 @@ class OpenError : public std::runtime_error {
 // Offsets are 32-bit in the format; anything from here on cannot be addressed.
 inline constexpr int64_t kMaxStreamSize = int64_t{1} << 31;
 
+// A file that is read rather than mapped is read in blocks of this size.
+inline constexpr size_t kReadBlockBytes = size_t{4} << 20;
+
 class ReadStream {
  public:
   ReadStream() = default;  // closed
-  static ReadStream openFile(FileSystem& fileSystem, const std::string& path);
+  // `betweenBlocks`, where given, runs after each block of a file that is read.
+  static ReadStream openFile(FileSystem& fileSystem, const std::string& path,
+                             const std::function<void()>& betweenBlocks = {});
   static ReadStream fromBytes(std::string bytes);
 
   bool isOpen() const { return buffer_ != nullptr; }

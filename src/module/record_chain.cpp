@@ -48,7 +48,7 @@ class ChainFinder {
         groupCount_((pieceCount_ + kInterleaved - 1) / kInterleaved),
         pieces_(std::make_unique<Piece[]>(pieceCount_)) {}
 
-  RecordChain run() {
+  RecordChain run(const std::function<void()>& betweenPieces) {
     RecordChain chain;
     // As many places as a file of empty records holds, up to 64 MiB of them: only the
     // part the chain fills is touched, and it grows without copies. In small pages, which
@@ -60,12 +60,17 @@ class ChainFinder {
         std::min(static_cast<size_t>(size_ / kRecordHeaderSize) + 1, kMostReserved));
     InOrderWork work(groupCount_, [this](size_t group) { followGroup(group); });
     int64_t p = 0;
+    size_t lastPiece = SIZE_MAX;
     while (p < size_) {
       if (size_ - p < kTagAndLengthSize) {
         chain.cut = true;
         break;
       }
       const auto number = static_cast<size_t>(p / pieceBytes_);
+      if (betweenPieces && number != lastPiece) {
+        lastPiece = number;
+        betweenPieces();
+      }
       // The chain is past the pieces before (a long record may leap over several).
       work.passTo(number / kInterleaved);
       work.await(number / kInterleaved);
@@ -175,8 +180,9 @@ class ChainFinder {
 
 }  // namespace
 
-RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes) {
-  return ChainFinder(bytes, pieceBytes).run();
+RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes,
+                              const std::function<void()>& betweenPieces) {
+  return ChainFinder(bytes, pieceBytes).run(betweenPieces);
 }
 
 }  // namespace qs

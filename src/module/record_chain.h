@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct RecordChain {
 };
 
 // The chain of `bytes`, a whole file of under 4 GiB, shared out in pieces of
-// `pieceBytes` (tests make them small).
-RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes = size_t{2} << 20);
+// `pieceBytes` (tests make them small); `betweenPieces`, where given, runs each time the
+// chain enters a piece.
+RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes = size_t{2} << 20,
+                              const std::function<void()>& betweenPieces = {});
 
 }  // namespace qs

@@ -28,7 +28,7 @@ class SplitWalk {
   SplitWalk(std::string_view bytes, const WalkSplit& split) : bytes_(bytes), split_(split) {}
 
   void run(int64_t& p, ModuleIndex& index, ReportList& lvdisplay, WalkObserver& observer) {
-    chain_ = followRecordChain(bytes_, split_.pieceBytes);
+    chain_ = followRecordChain(bytes_, split_.pieceBytes, [&observer] { observer.stillWorking(); });
     const size_t perChunk = split_.recordsPerChunk;
     const size_t chunkCount = (chain_.places.size() + perChunk - 1) / perChunk;
     chunks_ = std::make_unique<Chunk[]>(chunkCount);

@@ -13,6 +13,9 @@ class WalkObserver {
   virtual void setProgressPosition(int64_t) {}
   virtual void disableButtons() {}
   virtual void Antifreeze() {}
+  // Work that tells of no record is under way (the file's read, the search for its records'
+  // places): a window lets its events run here too. Called at no fixed points.
+  virtual void stillWorking() {}
 };
 
 }  // namespace qs

@@ -9,7 +9,7 @@ bool indexModule(FileSystem& fileSystem, const std::string& path, ReadStream& Mo
                  ModuleIndex& index, ReportList& lvdisplay, WalkObserver& walk,
                  const CheckSteps& steps, std::string* openError) {
   try {
-    ModuleStream = ReadStream::openFile(fileSystem, path);
+    ModuleStream = ReadStream::openFile(fileSystem, path, [&walk] { walk.stillWorking(); });
   } catch (const OpenError& error) {
     if (openError) *openError = error.what();
     return false;

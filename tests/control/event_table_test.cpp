@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "form_harness.h"
+#include "support/module_writer.h"
+#include "support/unmapped_file_system.h"
 
 namespace qs::test {
 namespace {
@@ -251,6 +253,76 @@ TEST(EventTable, ButtonsAreOffFromTheFirstIndexingToTheEndOfTheScan) {
   for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], "pump 00000 display");
   EXPECT_EQ(seen.back(), "box 00000") << "the result box comes before the buttons go back on";
   EXPECT_EQ(buttonPattern(h.form->buttons), "+++++");
+}
+
+// Modules read, not mapped, with what has been read so far; a module can be made to claim
+// more bytes than it holds, so that its read fails at the end.
+class WatchedReads : public UnmappedFileSystem {
+ public:
+  uint64_t bytesRead = 0;  // of the file opened last
+  uint64_t claimedExtra = 0;
+
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    bytesRead = 0;
+    return std::make_unique<Watched>(UnmappedFileSystem::openRead(path), *this);
+  }
+
+ private:
+  class Watched : public InputFile {
+   public:
+    Watched(std::unique_ptr<InputFile> file, WatchedReads& owner)
+        : file_(std::move(file)), owner_(owner) {}
+    uint64_t size() const override { return file_->size() + owner_.claimedExtra; }
+    void readAt(uint64_t offset, char* destination, size_t count) override {
+      file_->readAt(offset, destination, count);
+      owner_.bytesRead = std::max<uint64_t>(owner_.bytesRead, offset + count);
+    }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    WatchedReads& owner_;
+  };
+};
+
+// A module of a few read blocks lets the window's events run while it is read, with every
+// button off, as during its walk; one whose read fails part way gets its error box with the
+// buttons as they were before the read.
+TEST(EventTable, EventsRunWhileAModuleIsReadWithEveryButtonOff) {
+  FormHarness h;
+  WatchedReads files;
+  h.make(files, h.referencePath).FormCreate();
+  const std::string path = h.dir.write("large.esp", unscriptedBooks(80000));
+  const uint64_t size = std::filesystem::file_size(path);
+  ASSERT_GT(size, 2 * kReadBlockBytes);
+  h.openFiles({path});
+
+  for (const bool readFails : {false, true}) {
+    SCOPED_TRACE(readFails ? "the read fails" : "the module opens");
+    files.claimedExtra = readFails ? 1 : 0;
+    // Uneven, so that each button is seen to get its own state back.
+    const std::string before = "+0+0+";
+    h.form->buttons.restore(buttonStates(before));
+    std::vector<std::string> duringRead;
+    std::vector<std::string> atBox;
+    h.toolkit.onPump = [&] {
+      if (files.bytesRead > 0 && files.bytesRead < size) {
+        duringRead.push_back(buttonPattern(h.form->buttons));
+      }
+    };
+    h.toolkit.onBox = [&](const Box& box) {
+      if (box.kind == BoxKind::Plain) atBox.push_back(buttonPattern(h.form->buttons));
+    };
+    h.form->TBItem4Click();
+    ASSERT_FALSE(duringRead.empty());
+    for (const std::string& pattern : duringRead) EXPECT_EQ(pattern, "00000");
+    if (readFails) {
+      EXPECT_EQ(h.toolkit.texts(BoxKind::Plain).back(), "Error when loading module..\r\r" + path);
+      EXPECT_EQ(atBox, std::vector<std::string>{before});
+    } else {
+      EXPECT_TRUE(atBox.empty());
+      EXPECT_EQ(h.form->lvpatch.rowCount(), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "module/record_access.h"
 #include "support/module_writer.h"
 #include "support/random_module.h"
@@ -32,11 +34,16 @@ RecordChain chainInTurn(std::string_view bytes) {
   return chain;
 }
 
+// Also that the caller is told once for each piece the chain has a record in.
 void expectSameChain(const std::string& bytes, size_t pieceBytes, const std::string& label) {
   const RecordChain expected = chainInTurn(bytes);
-  const RecordChain found = followRecordChain(bytes, pieceBytes);
+  size_t told = 0;
+  const RecordChain found = followRecordChain(bytes, pieceBytes, [&told] { ++told; });
   EXPECT_EQ(found.places, expected.places) << label << ", pieces of " << pieceBytes;
   EXPECT_EQ(found.cut, expected.cut) << label << ", pieces of " << pieceBytes;
+  std::set<size_t> entered;
+  for (const RecordPlace& place : expected.places) entered.insert(place.offset / pieceBytes);
+  EXPECT_EQ(told, entered.size()) << label << ", pieces of " << pieceBytes;
 }
 
 TEST(RecordChain, AgreesOnRandomModulesInPiecesOfEverySize) {
