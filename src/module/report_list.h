@@ -55,6 +55,8 @@ class ReportList {
   std::string_view own(std::string text) { return texts_.own(std::move(text)); }
 
   size_t rowCount() const { return rowStart_.size(); }
+  // Rows that a sorted list puts in order when a row is next read (none in an unsorted one).
+  size_t rowsOutOfOrder() const { return sorted_ ? order_.unsettled() : 0; }
   // Rows are positions in the current order.
   size_t cellCount(size_t row) const;
   std::string_view cell(size_t row, size_t column) const;  // empty past the row's cells

@@ -42,6 +42,8 @@ class SortedOrder {
   SortLead* leadsAhead(size_t rows);
   void addAhead();
   size_t size() const { return order_.size(); }
+  // Rows that the next read of the order puts in place first.
+  size_t unsettled() const { return order_.size() - settled_; }
   // The arrival number of the row at `row` of the order; `keys` gives the rows' keys.
   size_t arrival(size_t row, const RowKeys& keys) const;
 

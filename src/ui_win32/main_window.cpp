@@ -392,17 +392,25 @@ void MainWindow::refresh(Win32Toolkit::Refresh how) {
   const uint64_t now = GetTickCount64();
   const bool rows = how == Win32Toolkit::Refresh::Full || firstRefresh_ ||
                     now - lastListRefresh_ >= kLiveListInterval;
-  refreshList(lvdisplay_, form_.lvdisplay, displayRevision_, rows);
-  refreshList(lvpatch_, form_.lvpatch, patchRevision_, rows);
+  const bool live = how == Win32Toolkit::Refresh::Live;
+  refreshList(lvdisplay_, form_.lvdisplay, displayRevision_, rows, live);
+  refreshList(lvpatch_, form_.lvpatch, patchRevision_, rows, live);
   if (rows) lastListRefresh_ = now;
   firstRefresh_ = false;
   refreshStatusBar();
 }
 
-void MainWindow::refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows) {
+void MainWindow::refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows,
+                             bool live) {
+  // Emptied before it shows: drawing the rows it had would read them in order.
+  const bool deferred = live && model.rowsOutOfOrder() > kLiveOrderLimit;
+  if (deferred && revision != kRowsDeferred) {
+    SendMessageA(list, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
+    revision = kRowsDeferred;
+  }
   const bool visible = (GetWindowLongPtrA(list, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible != model.visible()) ShowWindow(list, model.visible() ? SW_SHOWNA : SW_HIDE);
-  if (!rows || model.revision() == revision) return;
+  if (deferred || !rows || model.revision() == revision) return;
   revision = model.revision();
   const auto count = static_cast<WPARAM>(std::min<size_t>(model.rowCount(), INT_MAX));
   SendMessageA(list, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);

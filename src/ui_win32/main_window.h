@@ -26,6 +26,9 @@ namespace qs::win {
 
 // Long lists are taken in no oftener than this while a walk pumps events.
 inline constexpr uint64_t kLiveListInterval = 250;
+// While a walk pumps events, a list with more rows than this to put in order shows none
+// until the next full refresh: ordering them would hold the pump up for a second or more.
+inline constexpr size_t kLiveOrderLimit = 65536;
 
 inline constexpr std::string_view kUnknownFailure = "An unexpected error occurred.";
 
@@ -83,7 +86,7 @@ class MainWindow {
   void forget(const Shown& shown);
   TreeNode* nodeOf(HTREEITEM item) const;
   TreeNode* nodeAt(POINT client) const;
-  void refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows);
+  void refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows, bool live);
   void refreshStatusBar();
   // The cell's text, or as it is drawn: a path in lvpatch cut to its column.
   std::string cellText(HWND list, const ReportList& model, int row, int column) const;
@@ -113,6 +116,8 @@ class MainWindow {
   uint64_t treeRevision_ = 0;
   uint64_t displayRevision_ = 0;
   uint64_t patchRevision_ = 0;
+  // A list's shown revision while its rows wait for a full refresh; no model reaches it.
+  static constexpr uint64_t kRowsDeferred = UINT64_MAX;
   uint64_t statusRevision_ = 0;
   uint64_t lastListRefresh_ = 0;
   UINT syncMessage_ = 0;

@@ -48,7 +48,10 @@ void expectStableSortOrder(const std::vector<std::string>& texts) {
         }
         if ((i + 1) % readEvery == 0) {
           ASSERT_EQ(list.rowCount(), i + 1);
+          // The rows added since the last read wait to be put in order, and only those.
+          ASSERT_EQ(list.rowsOutOfOrder(), readEvery);
           list.caption(0);
+          ASSERT_EQ(list.rowsOutOfOrder(), 0u);
         }
       }
       EXPECT_EQ(captionsOf(list), wanted)
@@ -91,6 +94,7 @@ TEST(ReportList, UnsortedListsKeepTheOrderRowsCameIn) {
   list.addRow({"a", "No"});
   list.addRow({});
   ASSERT_EQ(list.rowCount(), 3u);
+  EXPECT_EQ(list.rowsOutOfOrder(), 0u);
   EXPECT_EQ(list.caption(0), "b");
   EXPECT_EQ(list.cell(1, 1), "No");
   EXPECT_EQ(list.cellCount(2), 0u);
