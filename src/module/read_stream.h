@@ -34,7 +34,7 @@ class OpenError : public std::runtime_error {
 inline constexpr int64_t kMaxStreamSize = int64_t{1} << 31;
 
 // A file that is read rather than mapped is read in blocks of this size.
-inline constexpr size_t kReadBlockBytes = size_t{4} << 20;
+inline constexpr size_t kReadBlockBytes = size_t{1} << 20;
 
 class ReadStream {
  public:

@@ -28,7 +28,9 @@ class SplitWalk {
   SplitWalk(std::string_view bytes, const WalkSplit& split) : bytes_(bytes), split_(split) {}
 
   void run(int64_t& p, ModuleIndex& index, ReportList& lvdisplay, WalkObserver& observer) {
-    chain_ = followRecordChain(bytes_, split_.pieceBytes, [&observer] { observer.stillWorking(); });
+    const auto stillWorking = [&observer] { observer.stillWorking(); };
+    chain_ = followRecordChain(bytes_, split_.pieceBytes, stillWorking);
+    stillWorking();
     const size_t perChunk = split_.recordsPerChunk;
     const size_t chunkCount = (chain_.places.size() + perChunk - 1) / perChunk;
     chunks_ = std::make_unique<Chunk[]>(chunkCount);
@@ -48,6 +50,7 @@ class SplitWalk {
     sources_ = display ? index.lvsource.data() : nullptr;
     books_ = index.lvdata.data();
     store_ = &index.lvdata.store();
+    stillWorking();
 
     size_t keptSources = 0;
     size_t keptBooks = 0;
