@@ -73,8 +73,7 @@ MainWindow::MainWindow(TForm1& form, Win32Toolkit& toolkit, HINSTANCE instance)
       buttonsRevision_(form.buttons.revision() - 1),
       treeRevision_(form.TreeView1.revision() - 1),
       displayRevision_(form.lvdisplay.revision() - 1),
-      patchRevision_(form.lvpatch.revision() - 1),
-      statusRevision_(form.mxStatusBar1.revision() - 1) {
+      patchRevision_(form.lvpatch.revision() - 1) {
   syncMessage_ = RegisterWindowMessageA(kSyncMessage);
   const HDC screen = GetDC(nullptr);
   dpi_ = std::max(96, GetDeviceCaps(screen, LOGPIXELSY));
@@ -397,7 +396,7 @@ void MainWindow::refresh(Win32Toolkit::Refresh how) {
   refreshList(lvpatch_, form_.lvpatch, patchRevision_, rows, live);
   if (rows) lastListRefresh_ = now;
   firstRefresh_ = false;
-  refreshStatusBar();
+  refreshStatusBar(live);
 }
 
 void MainWindow::refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows,
@@ -464,21 +463,30 @@ std::string MainWindow::nodeText(HTREEITEM item) const {
   return shown;
 }
 
-void MainWindow::refreshStatusBar() {
+void MainWindow::refreshStatusBar(bool live) {
   const StatusBar& model = form_.mxStatusBar1;
-  if (model.revision() == statusRevision_) return;
-  statusRevision_ = model.revision();
   const int64_t max = model.progressMax();
-  const int64_t position = model.progressPosition();
-  if (max <= 0) {
-    // An empty module: an empty bar.
-    SendMessageA(progress_, PBM_SETRANGE32, 0, 1);
-    SendMessageA(progress_, PBM_SETPOS, 0, 0);
-  } else {
+  // An empty module: an empty bar.
+  int range = 1;
+  int position = 0;
+  if (max > 0) {
     const int64_t scale = max / INT_MAX + 1;
-    SendMessageA(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(max / scale));
-    SendMessageA(progress_, PBM_SETPOS,
-                 static_cast<WPARAM>(std::clamp<int64_t>(position, 0, max) / scale), 0);
+    range = static_cast<int>(max / scale);
+    position = static_cast<int>(std::clamp<int64_t>(model.progressPosition(), 0, max) / scale);
+  }
+  if (range != shownRange_) {
+    SendMessageA(progress_, PBM_SETRANGE32, 0, range);
+    shownRange_ = range;
+    shownPosition_ = -1;
+  }
+  // A live refresh moves the bar only once its fill grows by a pixel: each move repaints it,
+  // which under load costs the pump more than the walk does between two pumps.
+  RECT bar{};
+  GetClientRect(progress_, &bar);
+  const auto fill = [&](int at) { return MulDiv(at, bar.right - bar.left, range); };
+  if (position != shownPosition_ && (!live || fill(position) != fill(shownPosition_))) {
+    SendMessageA(progress_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    shownPosition_ = position;
   }
   if (model.text() != statusText_) {
     statusText_ = model.text();

@@ -87,7 +87,7 @@ class MainWindow {
   TreeNode* nodeOf(HTREEITEM item) const;
   TreeNode* nodeAt(POINT client) const;
   void refreshList(HWND list, const ReportList& model, uint64_t& revision, bool rows, bool live);
-  void refreshStatusBar();
+  void refreshStatusBar(bool live);
   // The cell's text, or as it is drawn: a path in lvpatch cut to its column.
   std::string cellText(HWND list, const ReportList& model, int row, int column) const;
   // A node's whole text, or as it is drawn: cut to the tree's width.
@@ -118,7 +118,8 @@ class MainWindow {
   uint64_t patchRevision_ = 0;
   // A list's shown revision while its rows wait for a full refresh; no model reaches it.
   static constexpr uint64_t kRowsDeferred = UINT64_MAX;
-  uint64_t statusRevision_ = 0;
+  int shownRange_ = -1;  // the progress bar's, as last set
+  int shownPosition_ = -1;
   uint64_t lastListRefresh_ = 0;
   UINT syncMessage_ = 0;
   int runDepth_ = 0;        // handlers under way, one inside another's pump or box
