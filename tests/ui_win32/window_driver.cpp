@@ -183,6 +183,14 @@ WindowDriver::~WindowDriver() {
 LRESULT WindowDriver::send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
   SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeout, &result);
+  if (watch_.seen) {
+    const auto now = std::chrono::steady_clock::now();
+    watch_.seen->longestGap =
+        std::max(watch_.seen->longestGap,
+                 std::chrono::duration<double, std::milli>(now - watch_.lastAnswer).count());
+    watch_.lastAnswer = now;
+    ++watch_.seen->answers;
+  }
   return static_cast<LRESULT>(result);
 }
 
@@ -443,7 +451,9 @@ Liveness WindowDriver::watchUntilBox(const std::string& caption, int ms) {
   };
   Liveness seen;
   const auto start = Clock::now();
-  auto last = start;
+  // Every message sent meanwhile counts, the button reads included: the gap is between two
+  // answers, never the time spent on several.
+  watch_ = Watch{&seen, start};
   auto boxShows = [&] {
     for (HWND dialog : windowsOf(process_.dwProcessId, "#32770")) {
       if (windowText(dialog) == caption) return true;
@@ -455,16 +465,12 @@ Liveness WindowDriver::watchUntilBox(const std::string& caption, int ms) {
     // Asked before the read, so that the read after the box came is one the box answers.
     boxed = boxShows();
     const std::string text = statusText();
-    const auto now = Clock::now();
-    seen.longestGap =
-        std::max(seen.longestGap, std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-    ++seen.answers;
     if (seen.texts.empty() || seen.texts.back() != text) {
       seen.texts.push_back(text);
       if (!text.empty() && seen.buttonsFirstSeen.empty()) seen.buttonsFirstSeen = buttonStates();
     }
   }
+  watch_ = {};
   seen.elapsed = since(start);
   return seen;
 }

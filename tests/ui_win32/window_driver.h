@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -116,6 +117,12 @@ class WindowDriver {
   void get(uintptr_t at, void* data, size_t bytes);
 
   PROCESS_INFORMATION process_{};
+  // While watchUntilBox runs: what it fills and when the window last answered.
+  struct Watch {
+    Liveness* seen = nullptr;
+    std::chrono::steady_clock::time_point lastAnswer;
+  };
+  Watch watch_;
   UINT syncMessage_ = 0;
   LPARAM syncs_ = 0;
   HWND form_ = nullptr;
