@@ -411,9 +411,9 @@ TEST_F(Window, StaysLiveDuringAScan) {
   EXPECT_EQ(live.texts.back(), "");
   // A window that pumped only between modules would never answer with the module named.
   // The goal is an answer at least every 50 ms; bench_window_windows (make bench-windows)
-  // measures it on a 300 MB module. Ordering the display list when it paints still holds
-  // the window for seconds on Windows, so only a stall beyond that fails here.
-  EXPECT_LT(live.longestGap, 5000.0);
+  // measures it on a 300 MB module. Here, on a loaded machine, only a wait of a second
+  // fails: one read of the module, or one ordering of its rows, without a pump.
+  EXPECT_LT(live.longestGap, 1000.0);
   const std::string says = answer(*window, "Information", IDOK);
   EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
   ASSERT_TRUE(window->waitIdle());
