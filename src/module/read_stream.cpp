@@ -1,6 +1,7 @@
 #include "module/read_stream.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/file_system.h"
 
@@ -8,10 +9,26 @@ namespace qs {
 
 namespace {
 
+// Copies from this size on are given back on a thread of their own.
+constexpr size_t kReleasedAside = size_t{64} << 20;
+
 // A copy read from the file, owned together with the view that the stream hands out.
 struct ReadCopy {
   std::unique_ptr<char[]> data;
   std::string_view view;
+  ReadCopy() = default;
+  ReadCopy(const ReadCopy&) = delete;
+  ReadCopy& operator=(const ReadCopy&) = delete;
+  ~ReadCopy() {
+    // Giving back the pages of a large copy takes tens of milliseconds (300 MB: 30-45 ms
+    // under Wine), which the window that lets the module go would spend without answering.
+    if (view.size() < kReleasedAside) return;
+    try {
+      std::thread([gone = std::move(data)] {}).detach();
+    } catch (...) {
+      // No thread: the copy goes here, as a small one does.
+    }
+  }
 };
 
 SharedBytes readWhole(InputFile& file, size_t size, const std::function<void()>& betweenBlocks) {
