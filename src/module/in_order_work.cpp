@@ -4,7 +4,7 @@
 
 namespace qs {
 
-InOrderWork::InOrderWork(size_t count, std::function<void(size_t)> make)
+InOrderWork::InOrderWork(size_t count, std::function<void(size_t, bool)> make)
     : count_(count),
       make_(std::move(make)),
       states_(std::make_unique<std::atomic<uint32_t>[]>(count)),
@@ -35,12 +35,12 @@ bool InOrderWork::makeNext(bool onCaller) {
     if (!claim(item)) continue;  // the caller took it, or it was passed
     std::atomic<uint32_t>& state = states_[item];
     if (onCaller) {
-      make_(item);
+      make_(item, true);
       settle(state, kMade);
       return true;
     }
     try {
-      make_(item);
+      make_(item, false);
       settle(state, kMade);
     } catch (...) {
       // The caller makes it again, and meets the failure itself.
@@ -65,7 +65,7 @@ void InOrderWork::await(size_t item) {
     const uint32_t now = state.load();
     if (now == kMade) return;
     if (now == kGivenBack || (now == kPending && claim(item))) {
-      make_(item);
+      make_(item, true);
       state.store(kMade);
       return;
     }

@@ -19,8 +19,9 @@ namespace qs {
 class InOrderWork {
  public:
   // Offers the items to the helpers at once. `make` must be safe to call for different
-  // items at the same time.
-  InOrderWork(size_t count, std::function<void(size_t)> make);
+  // items at the same time; it is told whether it runs on the thread that awaits the
+  // items, which may do there what only that thread may (let a window's events run).
+  InOrderWork(size_t count, std::function<void(size_t item, bool onCaller)> make);
   // Stops further claims and waits for the items that helpers are making.
   ~InOrderWork();
   InOrderWork(const InOrderWork&) = delete;
@@ -39,7 +40,7 @@ class InOrderWork {
   void settle(std::atomic<uint32_t>& state, State now);
 
   const size_t count_;
-  const std::function<void(size_t)> make_;
+  const std::function<void(size_t, bool)> make_;
   std::unique_ptr<std::atomic<uint32_t>[]> states_;
   std::atomic<size_t> next_{0};  // where the search for an unclaimed item goes on
   std::atomic<bool> over_{false};

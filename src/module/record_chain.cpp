@@ -24,6 +24,12 @@ constexpr int64_t kFarthestGuess = int64_t{256} << 10;
 // Pieces whose chains one thread follows side by side (see followGroup).
 constexpr size_t kInterleaved = 8;
 
+// How many records of each of its pieces the calling thread follows between two calls of
+// its callback: about a millisecond's worth.
+constexpr uint64_t kStepsBetweenCalls = 1024;
+
+const std::function<void()> kNothing;
+
 constexpr std::array<bool, 256> tagBytes() {
   std::array<bool, 256> tag{};
   for (int c = 'A'; c <= 'Z'; ++c) tag[c] = true;
@@ -48,7 +54,7 @@ class ChainFinder {
         groupCount_((pieceCount_ + kInterleaved - 1) / kInterleaved),
         pieces_(std::make_unique<Piece[]>(pieceCount_)) {}
 
-  RecordChain run(const std::function<void()>& betweenPieces) {
+  RecordChain run(const std::function<void()>& meanwhile) {
     RecordChain chain;
     // As many places as a file of empty records holds, up to 64 MiB of them: only the
     // part the chain fills is touched, and it grows without copies. In small pages, which
@@ -58,7 +64,11 @@ class ChainFinder {
     constexpr size_t kMostReserved = size_t{8} << 20;
     chain.places.reserve(
         std::min(static_cast<size_t>(size_ / kRecordHeaderSize) + 1, kMostReserved));
-    InOrderWork work(groupCount_, [this](size_t group) { followGroup(group); });
+    // A group the calling thread follows itself takes tens of milliseconds in a module of
+    // small records: the caller's callback runs inside it too.
+    InOrderWork work(groupCount_, [this, &meanwhile](size_t group, bool onCaller) {
+      followGroup(group, onCaller ? meanwhile : kNothing);
+    });
     int64_t p = 0;
     size_t lastPiece = SIZE_MAX;
     while (p < size_) {
@@ -67,9 +77,9 @@ class ChainFinder {
         break;
       }
       const auto number = static_cast<size_t>(p / pieceBytes_);
-      if (betweenPieces && number != lastPiece) {
+      if (meanwhile && number != lastPiece) {
         lastPiece = number;
-        betweenPieces();
+        meanwhile();
       }
       // The chain is past the pieces before (a long record may leap over several).
       work.passTo(number / kInterleaved);
@@ -146,11 +156,13 @@ class ChainFinder {
   // Follows the chains of a group of pieces a record at a time each in turn: each read of
   // a record's header waits on memory, and those of different pieces do not wait on each
   // other, so the processor has them under way together where one chain would have one.
-  void followGroup(size_t group) {
+  // `between` runs every kStepsBetweenCalls steps.
+  void followGroup(size_t group, const std::function<void()>& between) {
     const size_t first = group * kInterleaved;
     const size_t count = std::min(kInterleaved, pieceCount_ - first);
     std::array<int64_t, kInterleaved> at{};
     std::array<int64_t, kInterleaved> end{};
+    uint64_t steps = 0;
     for (size_t k = 0; k < count; ++k) {
       pieces_[first + k].places.clear();
       at[k] = guessIn(first + k);
@@ -158,6 +170,7 @@ class ChainFinder {
     }
     for (bool moved = true; moved;) {
       moved = false;
+      if (between && ++steps % kStepsBetweenCalls == 0) between();
       for (size_t k = 0; k < count; ++k) {
         const int64_t p = at[k];
         if (p >= end[k] || size_ - p < kTagAndLengthSize) continue;
@@ -181,8 +194,8 @@ class ChainFinder {
 }  // namespace
 
 RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes,
-                              const std::function<void()>& betweenPieces) {
-  return ChainFinder(bytes, pieceBytes).run(betweenPieces);
+                              const std::function<void()>& meanwhile) {
+  return ChainFinder(bytes, pieceBytes).run(meanwhile);
 }
 
 }  // namespace qs

@@ -33,9 +33,10 @@ struct RecordChain {
 };
 
 // The chain of `bytes`, a whole file of under 4 GiB, shared out in pieces of
-// `pieceBytes` (tests make them small); `betweenPieces`, where given, runs each time the
-// chain enters a piece.
+// `pieceBytes` (tests make them small). `meanwhile`, where given, runs on the calling
+// thread only: each time the chain enters a piece, and every so many records of the pieces
+// that the calling thread follows itself.
 RecordChain followRecordChain(std::string_view bytes, size_t pieceBytes = size_t{2} << 20,
-                              const std::function<void()>& betweenPieces = {});
+                              const std::function<void()>& meanwhile = {});
 
 }  // namespace qs

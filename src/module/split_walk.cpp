@@ -55,7 +55,7 @@ class SplitWalk {
     size_t keptSources = 0;
     size_t keptBooks = 0;
     const CutBack cutBack{index, keptSources, keptBooks};
-    InOrderWork work(chunkCount, [this](size_t c) { make(c); });
+    InOrderWork work(chunkCount, [this](size_t c, bool) { make(c); });
     for (size_t c = 0; c < chunkCount; ++c) {
       work.await(c);
       const Chunk& chunk = chunks_[c];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "module/record_access.h"
 #include "support/module_writer.h"
@@ -34,16 +35,21 @@ RecordChain chainInTurn(std::string_view bytes) {
   return chain;
 }
 
-// Also that the caller is told once for each piece the chain has a record in.
+// Also that the caller is told, on its own thread only, at least once for each piece the
+// chain has a record in.
 void expectSameChain(const std::string& bytes, size_t pieceBytes, const std::string& label) {
   const RecordChain expected = chainInTurn(bytes);
   size_t told = 0;
-  const RecordChain found = followRecordChain(bytes, pieceBytes, [&told] { ++told; });
+  size_t toldElsewhere = 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  const RecordChain found = followRecordChain(
+      bytes, pieceBytes, [&] { ++(std::this_thread::get_id() == caller ? told : toldElsewhere); });
   EXPECT_EQ(found.places, expected.places) << label << ", pieces of " << pieceBytes;
   EXPECT_EQ(found.cut, expected.cut) << label << ", pieces of " << pieceBytes;
   std::set<size_t> entered;
   for (const RecordPlace& place : expected.places) entered.insert(place.offset / pieceBytes);
-  EXPECT_EQ(told, entered.size()) << label << ", pieces of " << pieceBytes;
+  EXPECT_GE(told, entered.size()) << label << ", pieces of " << pieceBytes;
+  EXPECT_EQ(toldElsewhere, 0u) << label << ", pieces of " << pieceBytes;
 }
 
 TEST(RecordChain, AgreesOnRandomModulesInPiecesOfEverySize) {
@@ -98,6 +104,20 @@ TEST(RecordChain, EmptyAndShortFiles) {
   for (const char* bytes : {"", "T", "TES3\x01\x00\x00", "TES3\x00\x00\x00\x00"}) {
     expectSameChain(bytes, 1, "short file");
   }
+}
+
+// One group of pieces, which the calling thread follows itself: it is told as it goes, not
+// only between pieces. In many groups of long pieces, which helpers follow too, it is told
+// on its own thread only.
+TEST(RecordChain, TheCallerIsToldWhileItFollowsPiecesItself) {
+  std::string bytes;
+  while (bytes.size() < (size_t{1} << 20)) bytes += record("MISC", subrecord("NAME", "x"));
+  size_t told = 0;
+  const RecordChain found = followRecordChain(bytes, bytes.size(), [&told] { ++told; });
+  // About 1 MiB in records of 25 bytes, one piece: 41,943 records, one call per 1,024.
+  EXPECT_EQ(found.places.size(), chainInTurn(bytes).places.size());
+  EXPECT_GE(told, found.places.size() / 1024);
+  expectSameChain(bytes, size_t{32} << 10, "records of 25 bytes");
 }
 
 }  // namespace
