@@ -481,12 +481,14 @@ void MainWindow::refreshStatusBar(bool live) {
   }
   // A live refresh moves the bar only once its fill grows by a pixel: each move repaints it,
   // which under load costs the pump more than the walk does between two pumps.
-  RECT bar{};
-  GetClientRect(progress_, &bar);
-  const auto fill = [&](int at) { return MulDiv(at, bar.right - bar.left, range); };
-  if (position != shownPosition_ && (!live || fill(position) != fill(shownPosition_))) {
-    SendMessageA(progress_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-    shownPosition_ = position;
+  if (position != shownPosition_) {
+    RECT bar{};
+    GetClientRect(progress_, &bar);
+    const auto fill = [&](int at) { return MulDiv(at, bar.right - bar.left, range); };
+    if (!live || fill(position) != fill(shownPosition_)) {
+      SendMessageA(progress_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+      shownPosition_ = position;
+    }
   }
   if (model.text() != statusText_) {
     statusText_ = model.text();
