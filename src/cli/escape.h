@@ -1,28 +1,21 @@
 #pragma once
-// Bytes on one line of qspatch's output: the bytes a line cannot hold as they are
-// become \xNN (two upper-case hex digits); which bytes those are depends on the text.
+// Bytes on one line of qspatch's output, the same rule for every verb and every text (paths,
+// a module's texts, table cells, reasons): a byte below 0x20, DEL, the backslash and every
+// byte from 0x80 on that is not part of a well-formed UTF-8 character from U+00A0 on become
+// \xNN (two upper-case hex digits); every other byte stays. Since the backslash itself is
+// escaped, each line reads back to exactly the bytes it was made from.
 
 #include <string>
 #include <string_view>
 
 namespace qs::cli {
 
-enum class Escape {
-  kControl,   // paths: control bytes and DEL (the rest is the system's own encoding)
-  kNonAscii,  // texts from a module: also the bytes from 0x80 on, which are in no known encoding
-  kCell,      // table cells: also the backslash, so that every cell reads back unambiguously
-};
+void appendEscaped(std::string& out, std::string_view bytes);
 
-void appendEscaped(std::string& out, std::string_view bytes, Escape which);
-
-inline std::string escaped(std::string_view bytes, Escape which) {
+inline std::string escaped(std::string_view bytes) {
   std::string out;
-  appendEscaped(out, bytes, which);
+  appendEscaped(out, bytes);
   return out;
-}
-
-inline std::string printablePath(std::string_view path) {
-  return escaped(path, Escape::kControl);
 }
 
 }  // namespace qs::cli

@@ -67,8 +67,7 @@ void addPath(ModuleArgs& parsed, const std::string& path, Streams& io, const Ser
       parsed.modules.push_back(std::move(module));
     }
   } catch (const FileError& failure) {
-    io.err << "qspatch: cannot list " << printablePath(path) << ": "
-           << printablePath(failure.reason()) << '\n';
+    io.err << "qspatch: cannot list " << escaped(path) << ": " << escaped(failure.reason()) << '\n';
     parsed.badFolders.push_back(path);
   }
 }
@@ -83,12 +82,12 @@ void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services)
     if (parsed.openMwConfig.empty()) {
       io.err << "qspatch: no OpenMW configuration found; looked for";
       for (const OpenMwInstall& install : services.openMwInstalls) {
-        io.err << ' ' << printablePath(install.userConfig);
+        io.err << ' ' << escaped(install.userConfig);
       }
       io.err << '\n';
       parsed.badFolders.emplace_back("openmw.cfg");
     } else {
-      io.err << "qspatch: cannot open " << printablePath(parsed.openMwConfig) << '\n';
+      io.err << "qspatch: cannot open " << escaped(parsed.openMwConfig) << '\n';
       parsed.badFolders.push_back(parsed.openMwConfig);
     }
     return;
@@ -117,11 +116,11 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
     const size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const Option* option = findOption(name, verb);
-    if (!option) return usageError("unknown option '" + std::string(name) + "'", usage, io);
+    if (!option) return usageError("unknown option '" + escaped(name) + "'", usage, io);
     std::string_view value;
     if (equals != std::string::npos) {
       if (!option->takesValue) {
-        return usageError("option '" + std::string(name) + "' takes no value", usage, io);
+        return usageError("option '" + escaped(name) + "' takes no value", usage, io);
       }
       value = std::string_view(arg).substr(equals + 1);
     } else if (option->takesValue) {
@@ -132,7 +131,7 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
     }
     option->apply(parsed, value);
     if (option->name == "--encoding" && !parsed.encoding) {
-      return usageError("option '--encoding' does not take '" + std::string(value) +
+      return usageError("option '--encoding' does not take '" + escaped(value) +
                             "' (win1250, win1251 or win1252)",
                         usage, io);
     }
@@ -172,7 +171,7 @@ bool loadReferenceTable(const std::string& path, RefTable& lvref, Streams& io,
   try {
     stream = ReadStream::openFile(services.fileSystem, path);
   } catch (const OpenError& error) {
-    io.err << "qspatch: cannot open " << printablePath(error.what()) << '\n';
+    io.err << "qspatch: cannot open " << escaped(error.what()) << '\n';
     return false;
   }
   WalkObserver quiet;

@@ -9,7 +9,7 @@ namespace qs::cli {
 
 void ProgressLine::start(std::string_view path) {
   finish();
-  name_ = escaped(fileNamePart(path), Escape::kControl);
+  name_ = escaped(fileNamePart(path));
   max_ = 0;
 }
 

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "cli/escape.h"
 #include "cli/verbs.h"
 
 namespace qs::cli {
@@ -30,11 +31,19 @@ constexpr std::string_view kHelp =
     "  qspatch --help         this text\n"
     "  qspatch --version      the version of this program\n"
     "\n"
+    "  qspatch VERB --help    the usage of that verb\n"
+    "\n"
     "scan --books adds, after a module's line, one line per book that patch would\n"
     "give a script: \"gains\", the path, the book's ID, its model and the script; and\n"
     "one per book that lacks a script the table lists for it but cannot be given one:\n"
     "\"cannot\", the path, ID, model and why. Fields are tab-separated, texts without\n"
-    "their closing zero byte, bytes outside printable ASCII as \\xNN.\n"
+    "their closing zero byte.\n"
+    "\n"
+    "Every verb writes paths, texts and reasons with one escape, so that each line\n"
+    "reads back to the very bytes: a control byte (below 0x20, and 0x7F), the\n"
+    "backslash itself, and a byte from 0x80 on that is not part of a UTF-8\n"
+    "character from U+00A0 on are each written as \\xNN, two upper-case\n"
+    "hex digits (a backslash is \\x5C); every other byte is itself.\n"
     "\n"
     "Long work shows its progress on standard error when that is a terminal.\n"
     "\n"
@@ -48,12 +57,27 @@ constexpr std::string_view kHelp =
 struct Verb {
   std::string_view name;
   int (*run)(Args, Streams&, const Services&);
+  const std::string_view* usage;
 };
 
-constexpr Verb kVerbs[] = {
-    {"index", runIndex}, {"ref", runRef},         {"scan", runScan},
-    {"patch", runPatch}, {"restore", runRestore},
+const Verb kVerbs[] = {
+    {"index", runIndex, &kIndexUsage},       {"ref", runRef, &kRefUsage},
+    {"scan", runScan, &kScanUsage},          {"patch", runPatch, &kPatchUsage},
+    {"restore", runRestore, &kRestoreUsage},
 };
+
+bool isHelp(std::string_view arg) {
+  return arg == "--help" || arg == "-h";
+}
+
+// --help among a verb's options, which "--" ends.
+bool asksForHelp(Args args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (isHelp(arg)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -62,7 +86,7 @@ int run(Args args, Streams& io, const Services& services) {
     io.err << kHelp;
     return kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  if (isHelp(args[0]) || args[0] == "help") {
     io.out << kHelp;
     return kExitOk;
   }
@@ -71,9 +95,14 @@ int run(Args args, Streams& io, const Services& services) {
     return kExitOk;
   }
   for (const Verb& verb : kVerbs) {
-    if (args[0] == verb.name) return verb.run(args.subspan(1), io, services);
+    if (args[0] != verb.name) continue;
+    if (asksForHelp(args.subspan(1))) {
+      io.out << *verb.usage;
+      return kExitOk;
+    }
+    return verb.run(args.subspan(1), io, services);
   }
-  io.err << "qspatch: unknown command '" << args[0] << "' (see qspatch --help)\n";
+  io.err << "qspatch: unknown command '" << escaped(args[0]) << "' (see qspatch --help)\n";
   return kExitUsage;
 }
 

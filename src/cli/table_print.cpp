@@ -44,7 +44,7 @@ class Row {
 
   Row& text(std::string_view cell) {
     separate();
-    appendEscaped(out_, cell, Escape::kCell);
+    appendEscaped(out_, cell);
     return *this;
   }
   Row& number(int64_t value) {

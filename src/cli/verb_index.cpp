@@ -9,6 +9,20 @@
 
 namespace qs::cli {
 
+const std::string_view kIndexUsage =
+    "usage: qspatch index FILE\n"
+    "  reads FILE as a module, whatever its name, and prints its record table\n"
+    "  [lvsource], its book table [lvdata] and the book display list [lvdisplay]:\n"
+    "  each a line with the name in brackets, a line of captions, one line per row\n"
+    "  and an empty line; cells are tab-separated\n"
+    "  exit status: 0 done, 1 FILE could not be read\n";
+
+const std::string_view kRefUsage =
+    "usage: qspatch ref [FILE]\n"
+    "  prints the script reference table [lvref] of FILE, by default of the shipped\n"
+    "  QSScripts.dat beside this program, in the form of index\n"
+    "  exit status: 0 done, 1 FILE could not be read\n";
+
 namespace {
 
 bool openOrSay(FileSystem& fileSystem, const std::string& path, ReadStream& stream, Streams& io) {
@@ -17,7 +31,7 @@ bool openOrSay(FileSystem& fileSystem, const std::string& path, ReadStream& stre
     return true;
   } catch (const OpenError& error) {
     // The reason names the path already.
-    io.err << "qspatch: cannot open " << printablePath(error.what()) << '\n';
+    io.err << "qspatch: cannot open " << escaped(error.what()) << '\n';
     return false;
   }
 }
@@ -26,7 +40,7 @@ bool openOrSay(FileSystem& fileSystem, const std::string& path, ReadStream& stre
 
 int runIndex(Args args, Streams& io, const Services& services) {
   if (args.size() != 1) {
-    io.err << "usage: qspatch index FILE\n";
+    io.err << kIndexUsage;
     return kExitUsage;
   }
   ReadStream stream;
@@ -41,7 +55,7 @@ int runIndex(Args args, Streams& io, const Services& services) {
   // The walk ending early is no error of the program's (the tables stay as it left
   // them), but whoever reads them should know they list only part of the module.
   if (index.walkFailed) {
-    io.err << "qspatch: " << printablePath(args[0]) << ": a record at offset " << index.walkEnd
+    io.err << "qspatch: " << escaped(args[0]) << ": a record at offset " << index.walkEnd
            << " runs past the end of the file; the tables stop there\n";
   }
   return kExitOk;
@@ -49,7 +63,7 @@ int runIndex(Args args, Streams& io, const Services& services) {
 
 int runRef(Args args, Streams& io, const Services& services) {
   if (args.size() > 1) {
-    io.err << "usage: qspatch ref [FILE]\n";
+    io.err << kRefUsage;
     return kExitUsage;
   }
   const std::string path = args.empty() ? services.referenceFile : args[0];

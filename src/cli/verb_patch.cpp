@@ -14,9 +14,7 @@
 
 namespace qs::cli {
 
-namespace {
-
-constexpr std::string_view kUsage =
+const std::string_view kPatchUsage =
     "usage: qspatch patch [--ref FILE] [--active] [--encoding CP] [--openmw]\n"
     "                     [--openmw-config FILE] [--yes] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files; --active: the game's\n"
@@ -28,8 +26,11 @@ constexpr std::string_view kUsage =
     "  per module: \"patched\", \"clean\" (needs nothing), \"unchanged\" or\n"
     "  \"failed\", a tab and the path, for the last two followed by \": \" and why;\n"
     "  then the count of modules patched.\n"
+    "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
+
+namespace {
 
 bool saysYes(std::string_view answer) {
   return sameText(answer, "y") || sameText(answer, "yes");
@@ -116,8 +117,8 @@ class PatchVerb {
         noTerminal = true;
         return false;
       }
-      io_.err << "qspatch: replace the previous backup " << printablePath(backupPath(path))
-              << "? [y/N] " << std::flush;
+      io_.err << "qspatch: replace the previous backup " << escaped(backupPath(path)) << "? [y/N] "
+              << std::flush;
       std::string answer;
       return static_cast<bool>(std::getline(io_.in, answer)) && saysYes(answer);
     };
@@ -126,7 +127,7 @@ class PatchVerb {
     switch (outcome.result) {
       case PatchResult::kRewritten:
         // The replace gave the listed name a new file; other names of the old one stay.
-        io_.out << "patched\t" << printablePath(path)
+        io_.out << "patched\t" << escaped(path)
                 << (outcome.otherLinksKeepOld ? "; its other hard links keep the unpatched content"
                                               : "")
                 << '\n';
@@ -152,8 +153,8 @@ class PatchVerb {
   }
 
   void line(std::string_view status, const std::string& path, std::string_view why = {}) {
-    io_.out << status << '\t' << printablePath(path);
-    if (!why.empty()) io_.out << ": " << printablePath(why);
+    io_.out << status << '\t' << escaped(path);
+    if (!why.empty()) io_.out << ": " << escaped(why);
     io_.out << '\n';
   }
   void unchanged(const std::string& path, std::string_view why) {
@@ -167,7 +168,7 @@ class PatchVerb {
   }
   void cannotOpen(const std::string& reason) {
     // The reason names the file.
-    io_.err << "qspatch: cannot open " << printablePath(reason) << '\n';
+    io_.err << "qspatch: cannot open " << escaped(reason) << '\n';
     unreadable_ = true;
   }
 
@@ -192,7 +193,8 @@ class PatchVerb {
 }  // namespace
 
 int runPatch(Args args, Streams& io, const Services& services) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs("patch", args, kUsage, io, services);
+  const std::optional<ModuleArgs> parsed =
+      parseModuleArgs("patch", args, kPatchUsage, io, services);
   if (!parsed) return kExitUsage;
   return PatchVerb(*parsed, io, services).run();
 }

@@ -10,9 +10,7 @@
 
 namespace qs::cli {
 
-namespace {
-
-constexpr std::string_view kUsage =
+const std::string_view kRestoreUsage =
     "usage: qspatch restore [--yes] PATH...\n"
     "  puts each module's backup PATH.bak back in its place, in one step, with the\n"
     "  backup's own last-write time (so the load order is as before); the backup is\n"
@@ -21,15 +19,18 @@ constexpr std::string_view kUsage =
     "  without a terminal it is left. One line per module: \"restored\",\n"
     "  \"unchanged\" or \"failed\", a tab and the path, for the last two followed by\n"
     "  \": \" and why; then the count of modules restored.\n"
+    "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
     "  exit status: 0 all restored, 1 a backup is missing or a file could not be read\n"
     "  or written, 3 some module was left as it was\n";
+
+namespace {
 
 int restore(const std::vector<std::string>& paths, bool yes, Streams& io, FileSystem& files) {
   int restored = 0;
   bool failed = false;
   bool left = false;
   for (const std::string& path : paths) {
-    const std::string shown = printablePath(path);
+    const std::string shown = escaped(path);
     bool noTerminal = false;
     const auto mayReplaceChanged = [&] {
       if (yes) return true;
@@ -51,7 +52,7 @@ int restore(const std::vector<std::string>& paths, bool yes, Streams& io, FileSy
         break;
       case RestoreResult::kNoBackup:
         io.out << "unchanged\t" << shown << ": it has no backup "
-               << printablePath(backupPath(moduleTarget(files, path))) << ".\n";
+               << escaped(backupPath(moduleTarget(files, path))) << ".\n";
         failed = true;
         break;
       case RestoreResult::kDeclined:
@@ -66,8 +67,7 @@ int restore(const std::vector<std::string>& paths, bool yes, Streams& io, FileSy
         left = true;
         break;
       case RestoreResult::kFailed:
-        io.out << "failed\t" << shown << ": could not restore: " << printablePath(outcome.detail)
-               << '\n';
+        io.out << "failed\t" << shown << ": could not restore: " << escaped(outcome.detail) << '\n';
         failed = true;
         break;
     }
@@ -88,18 +88,15 @@ int runRestore(Args args, Streams& io, const Services& services) {
       options = false;
     } else if (options && arg == "--yes") {
       yes = true;
-    } else if (options && arg == "--help") {
-      io.out << kUsage;
-      return kExitOk;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      io.err << "qspatch restore: unknown option '" << printablePath(arg) << "'\n" << kUsage;
+      io.err << "qspatch restore: unknown option '" << escaped(arg) << "'\n" << kRestoreUsage;
       return kExitUsage;
     } else {
       paths.push_back(arg);
     }
   }
   if (paths.empty()) {
-    io.err << kUsage;
+    io.err << kRestoreUsage;
     return kExitUsage;
   }
   return restore(paths, yes, io, services.fileSystem);

@@ -10,9 +10,7 @@
 
 namespace qs::cli {
 
-namespace {
-
-constexpr std::string_view kUsage =
+const std::string_view kScanUsage =
     "usage: qspatch scan [--ref FILE] [--active] [--encoding CP] [--openmw]\n"
     "                    [--openmw-config FILE] [--books] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files) against the script\n"
@@ -29,13 +27,15 @@ constexpr std::string_view kUsage =
     "            script: \"gains\", the path, the book's ID, its model and the script;\n"
     "            and one per book that lacks a script the table lists for it but\n"
     "            cannot be given one: \"cannot\", the path, ID, model and why.\n"
-    "            Tab-separated; the texts without their closing zero byte, bytes\n"
-    "            outside printable ASCII as \\xNN\n";
+    "            Tab-separated; the texts without their closing zero byte\n"
+    "  Paths and texts are escaped as qspatch --help says (a backslash as \\x5C)\n";
+
+namespace {
 
 // A text of the module as the book lines show it.
 std::string bookText(std::string_view data) {
   if (!data.empty() && data.back() == '\0') data.remove_suffix(1);
-  return escaped(data, Escape::kNonAscii);
+  return escaped(data);
 }
 
 std::string_view whyNot(BookOutcome outcome) {
@@ -52,7 +52,7 @@ std::string_view whyNot(BookOutcome outcome) {
 
 void bookLine(std::string& lines, std::string_view status, const std::string& path,
               const ModuleIndex& index, const BookRow& book, std::string_view last) {
-  lines.append(status).append("\t").append(printablePath(path)).append("\t");
+  lines.append(status).append("\t").append(escaped(path)).append("\t");
   lines.append(bookText(index.field(book, kNAME).data)).append("\t");
   lines.append(bookText(index.field(book, kMODL).data)).append("\t");
   lines.append(last).append("\n");
@@ -78,7 +78,7 @@ std::string bookLines(const std::string& path, const ModuleIndex& index, const R
     if (!wantsScript(index, book, lvref)) continue;
     const BookPlan* outcome = planned[row];
     if (!moduleWhy.empty()) {
-      bookLine(lines, "cannot", path, index, book, escaped(moduleWhy, Escape::kControl));
+      bookLine(lines, "cannot", path, index, book, escaped(moduleWhy));
     } else if (outcome == nullptr) {
       bookLine(lines, "cannot", path, index, book, "no entry of the table for it holds a script.");
     } else if (outcome->outcome != BookOutcome::kGains) {
@@ -93,7 +93,7 @@ std::string bookLines(const std::string& path, const ModuleIndex& index, const R
 }  // namespace
 
 int runScan(Args args, Streams& io, const Services& services) {
-  const std::optional<ModuleArgs> parsed = parseModuleArgs("scan", args, kUsage, io, services);
+  const std::optional<ModuleArgs> parsed = parseModuleArgs("scan", args, kScanUsage, io, services);
   if (!parsed) return kExitUsage;
   RefTable lvref;
   if (!loadReferenceTable(parsed->referenceFile, lvref, io, services)) return kExitUnreadable;
@@ -115,12 +115,12 @@ int runScan(Args args, Streams& io, const Services& services) {
                                           lvref, progress, steps);
     if (!check.opened) {
       // The reason names the file.
-      io.err << "qspatch: cannot open " << printablePath(check.openError) << '\n';
+      io.err << "qspatch: cannot open " << escaped(check.openError) << '\n';
       unreadable = true;
       continue;
     }
     if (!index.readToEnd()) {
-      io.err << "qspatch: " << printablePath(path)
+      io.err << "qspatch: " << escaped(path)
              << " is cut short; only the records before the cut were checked\n";
     }
     const std::string_view answer = check.needsPatch ? "Yes" : "No";
@@ -135,7 +135,7 @@ int runScan(Args args, Streams& io, const Services& services) {
   for (size_t row = 0; row < lvpatch.rowCount(); ++row) {
     const std::string_view answer = lvpatch.cell(row, 1);
     if (answer == "Yes") ++needing;
-    io.out << answer << '\t' << printablePath(lvpatch.cell(row, 0)) << '\n' << lvpatch.cell(row, 2);
+    io.out << answer << '\t' << escaped(lvpatch.cell(row, 0)) << '\n' << lvpatch.cell(row, 2);
   }
   io.out << needing << " of " << lvpatch.rowCount() << " module(s) need patching\n";
   if (unreadable) return kExitUnreadable;

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cli/services.h"
 
@@ -31,6 +32,13 @@ int runRef(Args args, Streams& io, const Services& services);
 int runScan(Args args, Streams& io, const Services& services);
 int runPatch(Args args, Streams& io, const Services& services);
 int runRestore(Args args, Streams& io, const Services& services);
+
+// Each verb's usage, which `qspatch VERB --help` prints.
+extern const std::string_view kIndexUsage;
+extern const std::string_view kRefUsage;
+extern const std::string_view kScanUsage;
+extern const std::string_view kPatchUsage;
+extern const std::string_view kRestoreUsage;
 
 // The whole command line after the program name.
 int run(Args args, Streams& io, const Services& services);

@@ -141,6 +141,17 @@ TEST(IndexVerb, UsageErrorsAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("qspatch index FILE"), std::string::npos);
   EXPECT_NE(help.out.find("qspatch ref [FILE]"), std::string::npos);
+  // Each verb's own usage, on standard output, before anything is read; after "--" it is a path.
+  for (const std::string verb : {"index", "ref", "scan", "patch", "restore"}) {
+    SCOPED_TRACE(verb);
+    for (const Lines& args : {Lines{verb, "--help"}, Lines{verb, "/m.esp", "-h"}}) {
+      const Outcome asked = qspatchOn("", args);
+      EXPECT_EQ(asked.status, 0) << asked.err;
+      EXPECT_TRUE(asked.out.starts_with("usage: qspatch " + verb)) << asked.out;
+      EXPECT_EQ(asked.err, "");
+    }
+    EXPECT_NE(qspatchOn("", {verb, "--", "--help"}).status, 0);
+  }
   const Outcome version = qspatchOn("", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "qspatch " QS_VERSION "\n");  // the project's version in CMake

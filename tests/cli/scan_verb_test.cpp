@@ -224,7 +224,7 @@ TEST(ScanVerbOnDisk, UsesTheShippedReferenceTableByDefault) {
 TEST_F(ScanVerb, ControlBytesInAPathStayOnTheirLine) {
   const std::string odd = put("/a\nb\x7F\xE9.esp", test::headerRecord());
   const test::QspatchRun outcome = scan({"--ref", reference, odd});
-  EXPECT_EQ(outcome.lines()[0], "No\t/a\\x0Ab\\x7F\xE9.esp");
+  EXPECT_EQ(outcome.lines()[0], "No\t/a\\x0Ab\\x7F\\xE9.esp");
 }
 
 test::Book bookOf(std::string id, std::string model, std::optional<std::string> script = {}) {
@@ -260,15 +260,15 @@ TEST_F(ScanVerb, BooksSaysWhatEachBookWouldGainOrWhyNot) {
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
   EXPECT_EQ(
       cli.lines(),
-      (Lines{"Yes\t/a.esp", "gains\t/a.esp\tplain\\x09id\tm\\octavo.NIF\tqs_octavo",
-             "gains\t/a.esp\tnamed\tm\\Octavo.nif\tqs_named",
-             "cannot\t/a.esp\tbare\\xE9\tm\\Bare.nif\tno entry of the table for it holds "
+      (Lines{"Yes\t/a.esp", "gains\t/a.esp\tplain\\x09id\tm\\x5Coctavo.NIF\tqs_octavo",
+             "gains\t/a.esp\tnamed\tm\\x5COctavo.nif\tqs_named",
+             "cannot\t/a.esp\tbare\\xE9\tm\\x5CBare.nif\tno entry of the table for it holds "
              "a script.",
-             "cannot\t/a.esp\todd\tm\\Octavo.nif\tits subrecords do not fill its record as "
+             "cannot\t/a.esp\todd\tm\\x5COctavo.nif\tits subrecords do not fill its record as "
              "the book table reads them.",
-             "cannot\t/a.esp\thuge\tm\\Octavo.nif\tits record would grow past the largest "
+             "cannot\t/a.esp\thuge\tm\\x5COctavo.nif\tits record would grow past the largest "
              "length a record holds.",
-             "Yes\t/b.esp", "cannot\t/b.esp\theadless\tm\\Octavo.nif\tit has no header record.",
+             "Yes\t/b.esp", "cannot\t/b.esp\theadless\tm\\x5COctavo.nif\tit has no header record.",
              "No\t/c.esp", "2 of 3 module(s) need patching"}));
   // Without --books the same scan says only Yes and No.
   EXPECT_EQ(scan({"--ref", reference, c, b, a}).lines(),
