@@ -1,7 +1,6 @@
 // Writes a synthetic module: make_sample_module [--size BYTES] [--seed N] [--mix usual|small]
 // FILE.
 // The default is a small plugin of a dozen records that `make run` shows.
-#include <fstream>
 #include <iostream>
 
 #include "bench_args.h"
@@ -22,12 +21,7 @@ int main(int argc, char** argv) {
       mix.maxTextBytes = 600;
       mix.minTextBytes = -1;
     }
-    std::ofstream out(args.positional[0], std::ios::binary | std::ios::trunc);
-    const qs::bench::GeneratedModule made = qs::bench::writeModule(out, mix);
-    if (!out.flush()) {
-      std::cerr << "make_sample_module: cannot write " << args.positional[0] << '\n';
-      return 1;
-    }
+    const qs::bench::GeneratedModule made = qs::bench::writeModuleInBlocks(args.positional[0], mix);
     std::cerr << "make_sample_module: " << args.positional[0] << ": " << made.bytes << " bytes, "
               << made.records << " records, " << made.books << " books (" << made.scriptedBooks
               << " with a script)\n";

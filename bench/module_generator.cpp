@@ -236,15 +236,17 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
   return made;
 }
 
+GeneratedModule writeModuleInBlocks(const std::string& path, const ModuleMix& mix) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  BlockBuffer blocks(file);
+  std::ostream out(&blocks);
+  const GeneratedModule made = writeModule(out, mix);
+  if (!out.flush() || !file.flush()) throw std::runtime_error("cannot write " + path);
+  return made;
+}
+
 GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
-  GeneratedModule made;
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    BlockBuffer blocks(file);
-    std::ostream out(&blocks);
-    made = writeModule(out, mix);
-    if (!out.flush() || !file.flush()) throw std::runtime_error("cannot write " + path);
-  }
+  const GeneratedModule made = writeModuleInBlocks(path, mix);
   std::printf("module: %.1f MB, %llu records, %llu books (%llu with a script), seed %u\n",
               static_cast<double>(made.bytes) / 1e6, static_cast<unsigned long long>(made.records),
               static_cast<unsigned long long>(made.books),

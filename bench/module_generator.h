@@ -39,7 +39,10 @@ struct GeneratedModule {
 // The first two books are one without a script and one with, whatever the seed, so a
 // module of any size has a book to patch and one to leave alone.
 GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix);
-// Writes the module to `path` and prints the line that says what it holds.
+// Writes the module to `path` in 1 MiB blocks, so that the file cache holds it as it holds
+// a module copied onto a disk.
+GeneratedModule writeModuleInBlocks(const std::string& path, const ModuleMix& mix);
+// The same, then prints the line that says what it holds.
 GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix);
 
 // A copy written 4 KiB at a time, which the file cache holds in small pages, as systems
