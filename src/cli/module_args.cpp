@@ -10,6 +10,7 @@
 #include "module/reference_file.h"
 #include "platform/ascii.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 
 namespace qs::cli {
@@ -72,26 +73,84 @@ void addPath(ModuleArgs& parsed, const std::string& path, Streams& io, const Ser
   }
 }
 
-// Plugins the content list names but no data folder holds are kept; the check reports them.
-void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
-  const std::optional<OpenMwConfig> config =
-      parsed.openMwConfig.empty()
-          ? readOpenMwInstall(services.fileSystem, services.openMwInstalls)
-          : readOpenMwConfigFile(services.fileSystem, parsed.openMwConfig, services.openMwInstalls);
-  if (!config) {
-    if (parsed.openMwConfig.empty()) {
-      io.err << "qspatch: no OpenMW configuration found; looked for";
-      for (const OpenMwInstall& install : services.openMwInstalls) {
-        io.err << ' ' << escaped(install.userConfig);
-      }
-      io.err << '\n';
-      parsed.badFolders.emplace_back("openmw.cfg");
-    } else {
-      io.err << "qspatch: cannot open " << escaped(parsed.openMwConfig) << '\n';
-      parsed.badFolders.push_back(parsed.openMwConfig);
+// A list that cannot be read is said on err and counts as a folder that could not be listed,
+// so the run ends with the status of a file that could not be read, not as one that found
+// nothing to do.
+void listUnreadable(ModuleArgs& parsed, Streams& io, const std::string& what,
+                    const std::string& reason) {
+  io.err << "qspatch: cannot read " << escaped(what) << ": " << escaped(reason) << '\n';
+  parsed.badFolders.push_back(what);
+}
+
+// Whether `file` can be read; when not, said as above. The configuration reader itself skips
+// such a file, as the engine does not.
+bool readable(ModuleArgs& parsed, Streams& io, const Services& services, const std::string& file) {
+  try {
+    return services.fileSystem.openRead(file) != nullptr;
+  } catch (const FileError& failure) {
+    listUnreadable(parsed, io, file, failure.reason());
+    return false;
+  }
+}
+
+// Listed plugins that do not exist are kept, as the form keeps them; the check reports them.
+void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
+  const std::optional<std::string> installPath = services.registry.installedPath();
+  if (!installPath || installPath->empty()) {
+    // The window would read the root's Morrowind.ini here; a run must not pass for one that
+    // found the game and nothing to do.
+    io.err << "qspatch: no game install found";
+    const std::vector<std::string> places = services.registry.placesLooked();
+    for (size_t i = 0; i < places.size(); ++i) {
+      io.err << (i == 0 ? "; looked in " : ", ") << escaped(places[i]);
     }
+    io.err << '\n';
+    parsed.badFolders.emplace_back("Morrowind.ini");
     return;
   }
+  std::vector<std::string> lines;
+  try {
+    lines = gameFilesLines(services.fileSystem, *installPath);
+  } catch (const FileError& failure) {
+    listUnreadable(parsed, io, joinPath(*installPath, "Morrowind.ini"), failure.reason());
+    return;
+  }
+  parsed.modules = activePluginPaths(*installPath, lines,
+                                     parsed.encoding.value_or(gameCodePage(services.registry)));
+}
+
+// Plugins the content list names but no data folder holds are kept; the check reports them.
+void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
+  if (!parsed.openMwConfig.empty()) {
+    if (!services.fileSystem.exists(parsed.openMwConfig)) {
+      io.err << "qspatch: cannot open " << escaped(parsed.openMwConfig) << '\n';
+      parsed.badFolders.push_back(parsed.openMwConfig);
+      return;
+    }
+    if (!readable(parsed, io, services, parsed.openMwConfig)) return;
+    const std::optional<OpenMwConfig> config =
+        readOpenMwConfigFile(services.fileSystem, parsed.openMwConfig, services.openMwInstalls);
+    for (std::string& path : openMwPluginPaths(*config)) parsed.modules.push_back(std::move(path));
+    return;
+  }
+  const OpenMwInstall* install = firstOpenMwInstall(services.fileSystem, services.openMwInstalls);
+  if (install == nullptr) {
+    io.err << "qspatch: no OpenMW configuration found; looked for";
+    for (const OpenMwInstall& place : services.openMwInstalls) {
+      io.err << ' ' << escaped(place.userConfig);
+    }
+    io.err << '\n';
+    parsed.badFolders.emplace_back("openmw.cfg");
+    return;
+  }
+  // A global file that is missing is no fault (many installs have none); one that is there
+  // and cannot be read would change the list.
+  const bool global = install->globalConfig.empty() ||
+                      !services.fileSystem.exists(install->globalConfig) ||
+                      readable(parsed, io, services, install->globalConfig);
+  if (!readable(parsed, io, services, install->userConfig) || !global) return;
+  const std::optional<OpenMwConfig> config =
+      readOpenMwInstall(services.fileSystem, services.openMwInstalls);
   for (std::string& path : openMwPluginPaths(*config)) parsed.modules.push_back(std::move(path));
 }
 
@@ -139,16 +198,7 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
   if (paths.empty() && !parsed.active && !parsed.openMw) {
     return usageError("no module or folder given", usage, io);
   }
-  if (parsed.active) {
-    // As Getini: no install folder means the root. Listed plugins that do not exist are kept,
-    // as the form keeps them; the check reports them.
-    const std::optional<std::string> installPath = services.registry.installedPath();
-    if (!installPath) {
-      io.err << "qspatch: the registry holds no install folder of the game; looking in the root\n";
-    }
-    parsed.modules = activePluginPaths(installPath.value_or(std::string()),
-                                       parsed.encoding.value_or(gameCodePage(services.registry)));
-  }
+  if (parsed.active) addActivePlugins(parsed, io, services);
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(parsed, path, io, services);
   return parsed;

@@ -1,6 +1,7 @@
 #include "control/active_plugins.h"
 
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "platform/path.h"
 #include "platform/path_case.h"
 #include "platform/registry.h"
@@ -38,6 +39,13 @@ std::vector<std::string> activePluginPaths(std::string_view installPath, CodePag
   return activePluginPaths(
       installPath, readSettingsFileSection(joinPath(installPath, "Morrowind.ini"), "Game Files"),
       codePage);
+}
+
+std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath) {
+  const auto file = fileSystem.openRead(resolvePathCase(joinPath(installPath, "Morrowind.ini")));
+  std::string bytes(static_cast<size_t>(file->size()), '\0');
+  file->readAt(0, bytes.data(), bytes.size());
+  return readSettingsSection(bytes, "Game Files");
 }
 
 std::vector<std::string> activePluginPaths(Registry& registry) {

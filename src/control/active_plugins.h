@@ -12,6 +12,7 @@
 
 namespace qs {
 
+class FileSystem;
 class Registry;
 
 // The module name that one line of the section gives: the rest of the line after the last
@@ -29,6 +30,11 @@ std::vector<std::string> activePluginPaths(std::string_view installPath,
 // The same for the lines of installPath + "\Morrowind.ini". An empty install path means the
 // root of the current drive; a missing file or section gives no paths.
 std::vector<std::string> activePluginPaths(std::string_view installPath, CodePage codePage);
+
+// The lines of installPath + "\Morrowind.ini"'s section "Game Files", the file found as the
+// window finds it; throws FileError when it cannot be read (missing, a folder, a FIFO...),
+// where the window's reader sees no section.
+std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath);
 
 // With the install folder that Getreg reads from `registry` (empty when there is no key) and
 // the registry's code page. Throws RegistryError when the value is not text.

@@ -64,16 +64,22 @@ std::vector<OpenMwInstall> systemOpenMwInstalls() {
 #endif
 }
 
+const OpenMwInstall* firstOpenMwInstall(FileSystem& fileSystem,
+                                        const std::vector<OpenMwInstall>& installs) {
+  for (const OpenMwInstall& install : installs) {
+    if (fileSystem.exists(install.userConfig)) return &install;
+  }
+  return nullptr;
+}
+
 std::optional<OpenMwConfig> readOpenMwInstall(FileSystem& fileSystem,
                                               const std::vector<OpenMwInstall>& installs) {
-  for (const OpenMwInstall& install : installs) {
-    if (!fileSystem.exists(install.userConfig)) continue;
-    std::vector<std::string> files;
-    if (!install.globalConfig.empty()) files.push_back(install.globalConfig);
-    files.push_back(install.userConfig);
-    return readOpenMwConfig(fileSystem, files, install.tokens);
-  }
-  return std::nullopt;
+  const OpenMwInstall* install = firstOpenMwInstall(fileSystem, installs);
+  if (install == nullptr) return std::nullopt;
+  std::vector<std::string> files;
+  if (!install->globalConfig.empty()) files.push_back(install->globalConfig);
+  files.push_back(install->userConfig);
+  return readOpenMwConfig(fileSystem, files, install->tokens);
 }
 
 std::optional<OpenMwConfig> readOpenMwConfigFile(FileSystem& fileSystem, const std::string& file,

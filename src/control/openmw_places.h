@@ -37,6 +37,10 @@ std::vector<OpenMwInstall> macOpenMwInstalls(const std::string& home);
 // This machine's, from its environment; in order of preference.
 std::vector<OpenMwInstall> systemOpenMwInstalls();
 
+// The first of `installs` whose user configuration exists; null when none does.
+const OpenMwInstall* firstOpenMwInstall(FileSystem& fileSystem,
+                                        const std::vector<OpenMwInstall>& installs);
+
 // The first of `installs` whose user configuration exists, global and user file read.
 std::optional<OpenMwConfig> readOpenMwInstall(FileSystem& fileSystem,
                                               const std::vector<OpenMwInstall>& installs);

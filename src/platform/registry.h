@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qs {
 
@@ -25,6 +26,8 @@ class Registry {
   // "System\CurrentControlSet\Control\Nls\CodePage". Nothing where the registry holds no
   // such text; never throws.
   virtual std::optional<std::string> ansiCodePage() { return std::nullopt; }
+  // Where the last installedPath() looked for the game, for a "not found" that says so.
+  virtual std::vector<std::string> placesLooked() { return {}; }
 };
 
 // The machine's registry: the real one on Windows, a Wine prefix's elsewhere.

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cli/verbs.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -80,12 +83,49 @@ TEST_F(ActiveOption, ScanReportsAListedPluginThatIsMissingAndTakesPathsToo) {
 }
 
 TEST_F(ActiveOption, RegistryWithoutTheGameOrWithAValueThatIsNotText) {
+  // No game found is a failure that says so, not "0 of 0" and exit 0.
   registry.value.reset();
-  Outcome outcome = runVerb({"scan", "--ref", reference, "--active"});
-  EXPECT_NE(outcome.err.find("no install folder"), std::string::npos) << outcome.err;
+  registry.places = {"/home/a/.wine", "/home/a/.steam/steam/steamapps/compatdata/22320/pfx"};
+  for (const char* verb : {"scan", "patch"}) {
+    const Outcome outcome = runVerb({verb, "--ref", reference, "--active"});
+    EXPECT_EQ(outcome.status, cli::kExitUnreadable) << verb;
+    EXPECT_NE(outcome.err.find("no game install found; looked in /home/a/.wine, "
+                               "/home/a/.steam/steam/steamapps/compatdata/22320/pfx"),
+              std::string::npos)
+        << outcome.err;
+  }
+  registry.value = "";
+  EXPECT_EQ(runVerb({"scan", "--ref", reference, "--active"}).status, cli::kExitUnreadable);
 
+  registry.value = game.string();
   registry.notText = true;
   EXPECT_THROW(runVerb({"scan", "--ref", reference, "--active"}), RegistryError);
+}
+
+TEST_F(ActiveOption, AMorrowindIniThatCannotBeReadIsAFailureThatNamesIt) {
+  const std::filesystem::path ini = game / "Morrowind.ini";
+  const std::string extra = dir.write("extra.esp", needsPatchModule());
+  enum class Kind { Missing, Folder, Fifo, NoAccess };
+  for (const Kind kind : {Kind::Missing, Kind::Folder, Kind::Fifo, Kind::NoAccess}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::filesystem::remove_all(ini);
+    if (kind == Kind::Folder) std::filesystem::create_directories(ini);
+    if (kind == Kind::Fifo) {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    }
+    if (kind == Kind::NoAccess) {
+      if (::geteuid() == 0) continue;  // root reads it all the same
+      test::writeFileAt(ini, test::kMorrowindIni);
+      std::filesystem::permissions(ini, std::filesystem::perms::none);
+    }
+    // The paths given beside it are still checked; the run fails all the same.
+    const Outcome outcome = runVerb({"scan", "--ref", reference, "--active", extra});
+    EXPECT_EQ(outcome.status, cli::kExitUnreadable) << outcome.err;
+    EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + extra, "1 of 1 module(s) need patching"}));
+    EXPECT_NE(outcome.err.find("cannot read " + ini.string() + ": "), std::string::npos)
+        << outcome.err;
+  }
+  std::filesystem::remove_all(ini);
 }
 
 TEST_F(ActiveOption, PatchRewritesTheActivePluginsAndLeavesTheMasters) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "cli/verbs.h"
 #include "control/openmw_places.h"
 #include "run_qspatch.h"
@@ -121,6 +123,43 @@ TEST_F(OpenMwOption, NoConfigurationIsAFailureThatSaysWhereItLooked) {
   EXPECT_EQ(named.status, cli::kExitUnreadable);
   EXPECT_NE(named.err.find("cannot open " + (dir.path() / "none.cfg").string()), std::string::npos)
       << named.err;
+}
+
+// A list that is there but cannot be read is a failure that names it, never "0 of 0", exit 0.
+TEST_F(OpenMwOption, AConfigurationThatCannotBeReadIsAFailureThatNamesIt) {
+  const fs::path user = home / ".config/openmw/openmw.cfg";
+  const fs::path global = dir.path() / "global.cfg";
+  const fs::path named = dir.path() / "named.cfg";
+  struct Case {
+    const char* what;
+    fs::path broken;  // made a folder or a FIFO
+    bool fifo;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"the user's file a folder", user, false, {"--openmw"}},
+      {"the global file a folder", global, false, {"--openmw"}},
+      {"the named file a folder", named, false, {"--openmw-config", named.string()}},
+      {"the named file a FIFO", named, true, {"--openmw-config", named.string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = fs::exists(c.broken) ? test::readFile(c.broken.string()) : "";
+    fs::remove(c.broken);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(c.broken.c_str(), 0644), 0);
+    } else {
+      fs::create_directories(c.broken);
+    }
+    std::vector<std::string> args = {"scan", "--ref", reference};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = runVerb(args);
+    EXPECT_EQ(outcome.status, cli::kExitUnreadable) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot read " + c.broken.string() + ": "), std::string::npos)
+        << outcome.err;
+    fs::remove_all(c.broken);
+    if (!kept.empty()) test::writeFileAt(c.broken, kept);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -13,6 +14,7 @@ class FakeRegistry : public Registry {
  public:
   std::optional<std::string> value;  // nullopt: the key does not exist
   std::optional<std::string> acp;    // the ANSI code page's "ACP" value, if any
+  std::vector<std::string> places;   // where it says it looked
   bool notText = false;
   int reads = 0;
 
@@ -22,6 +24,7 @@ class FakeRegistry : public Registry {
     return value;
   }
   std::optional<std::string> ansiCodePage() override { return acp; }
+  std::vector<std::string> placesLooked() override { return places; }
 };
 
 }  // namespace qs::test
