@@ -57,10 +57,16 @@ std::optional<ModuleArgs> usageError(std::string_view reason, std::string_view u
   return std::nullopt;
 }
 
-void addPath(ModuleArgs& parsed, const std::string& path, Streams& io, const Services& services) {
+void addPath(std::string_view verb, ModuleArgs& parsed, const std::string& path, Streams& io,
+             const Services& services) {
   if (!services.folders.isFolder(path)) {
-    // Whatever it is, the check reports it if it cannot be opened.
-    parsed.modules.push_back(path);
+    // The verbs that only read take any module; whatever it is, the check reports it if it
+    // cannot be opened.
+    if (verb == "patch" && !isPatchableName(path)) {
+      parsed.skipped.push_back(path);
+    } else {
+      parsed.modules.push_back(path);
+    }
     return;
   }
   try {
@@ -200,8 +206,13 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
   }
   if (parsed.active) addActivePlugins(parsed, io, services);
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
-  for (const std::string& path : paths) addPath(parsed, path, io, services);
+  for (const std::string& path : paths) addPath(verb, parsed, path, io, services);
   return parsed;
+}
+
+bool isPatchableName(std::string_view path) {
+  const std::string_view name = fileNamePart(path);
+  return isModuleName(name) || isOpenMwPlugin(name);
 }
 
 std::vector<std::string> modulesInFolder(const std::string& folder, const Services& services) {

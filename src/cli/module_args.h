@@ -25,6 +25,9 @@ struct ModuleArgs {
   std::optional<CodePage> encoding;
   std::vector<std::string> modules;     // the paths, each folder expanded, in the order given
   std::vector<std::string> badFolders;  // folders that could not be listed (said on err)
+  // patch: paths given by name that are no plugin or saved game by their extension (a
+  // master, a backup): never opened, only reported
+  std::vector<std::string> skipped;
 
   // --openmw: the open engine's plugins, after --active's; --openmw-config FILE implies it.
   // A configuration not found counts as a folder that could not be listed.
@@ -40,6 +43,10 @@ struct ModuleArgs {
 // list follow, in load order.
 std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std::string_view usage,
                                           Streams& io, const Services& services);
+
+// Whether patch takes a path given by name: its extension is one that a source of modules
+// takes (".esp", ".ess", or OpenMW's ".omwaddon"; A-Z folded).
+bool isPatchableName(std::string_view path);
 
 // The entries of `folder` that are not folders and whose names end in ".esp" or ".ess"
 // (A-Z folded), in the order of a folder search (entryNameLess). Throws FileError when

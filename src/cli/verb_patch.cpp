@@ -22,10 +22,12 @@ const std::string_view kPatchUsage =
     "  does, and patches those that need it in the patch list's order: first a\n"
     "  backup PATH.bak, then the module rebuilt in its place with its last-write time\n"
     "  kept. A backup that exists already is replaced only after a yes at the prompt\n"
-    "  or with --yes; without a terminal the module is then left unchanged. One line\n"
-    "  per module: \"patched\", \"clean\" (needs nothing), \"unchanged\" or\n"
-    "  \"failed\", a tab and the path, for the last two followed by \": \" and why;\n"
-    "  then the count of modules patched.\n"
+    "  or with --yes; without a terminal the module is then left unchanged. A PATH\n"
+    "  named whose extension is not .esp, .ess or .omwaddon (a master, a backup) is\n"
+    "  never opened: \"skipped\", a tab, the path and \": not a plugin or saved\n"
+    "  game\". One line per module: \"patched\", \"clean\" (needs nothing),\n"
+    "  \"unchanged\" or \"failed\", a tab and the path, for the last two followed by\n"
+    "  \": \" and why; then the count of modules patched.\n"
     "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
@@ -60,6 +62,9 @@ class PatchVerb {
       if (check.needsPatch) needing.push_back(path);
     }
 
+    for (const std::string& path : args_.skipped) {
+      line("skipped", path, "not a plugin or saved game");
+    }
     OncePerRun once(fileSystem_, needing);
     for (size_t row = 0; row < lvpatch.rowCount(); ++row) {
       const std::string path(lvpatch.cell(row, 0));

@@ -55,6 +55,12 @@ int restore(const std::vector<std::string>& paths, bool yes, Streams& io, FileSy
                << escaped(backupPath(moduleTarget(files, path))) << ".\n";
         failed = true;
         break;
+      case RestoreResult::kBackupNotRegular:
+        io.out << "unchanged\t" << shown << ": its backup "
+               << escaped(backupPath(moduleTarget(files, path)))
+               << " is not a regular file; it was left alone.\n";
+        failed = true;
+        break;
       case RestoreResult::kDeclined:
         io.out << "unchanged\t" << shown
                << (noTerminal ? ": it changed after its backup was made; give --yes to restore it."

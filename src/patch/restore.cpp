@@ -19,10 +19,12 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
   try {
     if (!fileSystem.exists(backup)) return {RestoreResult::kNoBackup, {}};
     saved = fileSystem.status(backup);
+    if (!saved.isRegular || fileSystem.resolveLinks(backup) != backup) {
+      return {RestoreResult::kBackupNotRegular, {}};
+    }
   } catch (const FileError& error) {
     return {RestoreResult::kFailed, error.reason()};
   }
-  if (!saved.isRegular) return {RestoreResult::kNoBackup, {}};
 
   // Held from before the question until after the replace, as the rewrite holds it.
   std::unique_ptr<InputFile> held;
@@ -44,6 +46,11 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
   try {
     if (held) removeLeftovers(fileSystem, folder, fileNamePart(target));
     std::unique_ptr<InputFile> in = fileSystem.openRead(backup);
+    // A link put in the backup's place since its look names another file.
+    if (const std::optional<FileIdentity> opened = in->identity();
+        opened && *opened != saved.identity) {
+      throw FileError(backup, "it was replaced while it was being restored");
+    }
     OwnTemporary temp(fileSystem, target, kRewriteTempKind);
     const uint64_t copied =
         temp.file().copyAllFrom(*in) ? temp.file().size() : copyWhole(*in, temp.file());

@@ -13,10 +13,12 @@ namespace qs {
 
 enum class RestoreResult {
   kRestored,
-  kNoBackup,  // P + ".bak" is not there, or is no regular file
-  kDeclined,  // P changed since the backup was made and was not to be replaced
-  kBusy,      // another run holds P
-  kFailed,    // `detail`: the system's reason; P is as it was
+  kNoBackup,          // P + ".bak" is not there
+  kBackupNotRegular,  // P + ".bak" is a symbolic link, a folder or another special file: it
+                      // could stand for any file, another module among them
+  kDeclined,          // P changed since the backup was made and was not to be replaced
+  kBusy,              // another run holds P
+  kFailed,            // `detail`: the system's reason; P is as it was
 };
 
 struct RestoreOutcome {

@@ -141,6 +141,43 @@ TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
   EXPECT_EQ(bytes(headless), test::bookRecord(test::Book()));
 }
 
+// As "qspatch patch --yes *" in a Data Files folder names them: only plugins and saved games are
+// touched, and the backup that stays is the original's.
+TEST_F(PatchVerb, WhatIsNoPluginOrSavedGameByItsNameIsSkippedUnopened) {
+  const std::string addon = test::inFolder("/d", "Needy.OMWADDON");
+  const std::string master = test::inFolder("/d", "Morrowind.esm");
+  const std::string noExtension = test::inFolder("/d", "esp");
+  files.put(needy + ".bak", kNeedy);
+  files.put(addon, kNeedy);
+  files.put(master, kNeedy);
+  files.put(noExtension, kNeedy);
+  test::FaultyFileSystem watched(files);
+  machine.fileSystem = &watched;
+
+  const test::QspatchRun result =
+      patch({"--yes", "--ref", ref, addon, master, needy, needy + ".bak", noExtension});
+  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
+  EXPECT_EQ(result.lines(),
+            (Lines{"skipped\t" + master + ": not a plugin or saved game",
+                   "skipped\t" + needy + ".bak: not a plugin or saved game",
+                   "skipped\t" + noExtension + ": not a plugin or saved game", "patched\t" + needy,
+                   "patched\t" + addon, "2 module(s) patched"}));
+  for (const std::string& path : {master, needy + ".bak", noExtension}) {
+    EXPECT_EQ(bytes(path), kNeedy) << path;
+    EXPECT_FALSE(files.exists(path + ".bak")) << path;
+  }
+  for (const test::FileStep& step : watched.steps) {
+    EXPECT_TRUE(step.path != master && step.path != noExtension) << step.path;
+  }
+  EXPECT_EQ(bytes(addon + ".bak"), kNeedy);
+
+  const test::QspatchRun back = machine.run({"restore", needy});
+  EXPECT_EQ(back.lines()[0], "restored\t" + needy);
+  EXPECT_EQ(bytes(needy), kNeedy);
+  // The verbs that only read still take any module.
+  EXPECT_EQ(machine.run({"scan", "--ref", ref, master}).lines()[0], "Yes\t" + master);
+}
+
 TEST_F(PatchVerb, UsageErrors) {
   EXPECT_EQ(patch({"--ref", ref}).status, cli::kExitUsage);
   EXPECT_EQ(patch({"--yes=1", needy}).status, cli::kExitUsage);
@@ -312,6 +349,25 @@ TEST_F(PatchVerbOnFiles, LinkedModulesAreThePatchedFilesAndTheLinesSayWhatHappen
     EXPECT_EQ(systemFileSystem().status(path).owner, owner) << path;
     EXPECT_EQ(systemFileSystem().status(path).group, group) << path;
   }
+}
+
+// A backup that is a link to another module would put that module's bytes in this one's place.
+TEST_F(PatchVerbOnFiles, RestoreLeavesAModuleWhoseBackupIsNoRegularFile) {
+  namespace fs = std::filesystem;
+  const std::string other = dir.write("Other.esp", "another module");
+  fs::create_symlink("Other.esp", needy + ".bak");
+  const std::string second = dir.write("Second.esp", kNeedy);
+  fs::create_directory(second + ".bak");
+  for (const std::string& path : {needy, second}) {
+    SCOPED_TRACE(path);
+    const test::QspatchRun result = test::runQspatch({"restore", "--yes", path});
+    EXPECT_EQ(result.status, cli::kExitUnreadable);
+    EXPECT_EQ(result.lines(), (Lines{"unchanged\t" + path + ": its backup " + path +
+                                         ".bak is not a regular file; it was left alone.",
+                                     "0 module(s) restored"}));
+    EXPECT_EQ(test::readFile(path), kNeedy);
+  }
+  EXPECT_EQ(test::readFile(other), "another module");
 }
 
 TEST_F(PatchVerbOnFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
