@@ -138,6 +138,9 @@ class PatchVerb {
                 << '\n';
         ++patched_;
         return;
+      case PatchResult::kNothingNeeded:
+        line("clean", path);
+        return;
       case PatchResult::kDeclined:
         unchanged(path, noTerminal ? "its backup exists; give --yes to replace it."
                                    : "the previous backup was kept.");

@@ -78,6 +78,7 @@ bool TForm1::Save() {
   switch (outcome.result) {
     case PatchResult::kRewritten:
       return true;
+    case PatchResult::kNothingNeeded:  // patched by another run since the scan
     case PatchResult::kDeclined:
       break;
     case PatchResult::kRefused:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "patch/patch_check.h"
 #include "patch/rewriter_blocks.h"
 #include "patch/temporary_file.h"
 #include "platform/path.h"
@@ -249,6 +250,7 @@ PatchOutcome patchModule(const PatchJob& job) {
 
 PatchOutcome patchIndexed(const IndexedModule& module,
                           const std::function<bool()>& mayReplaceBackup) {
+  if (!needsPatch(module.index, module.lvref)) return {PatchResult::kNothingNeeded, {}, {}};
   PatchPlan plan;
   try {
     plan = planPatch(module.index, module.lvref);

@@ -62,12 +62,14 @@ struct PatchJob {
 
 enum class PatchResult {
   kRewritten,
-  kDeclined,      // the existing backup was not to be replaced; nothing was done
-  kRefused,       // `refusal` says why; the module is untouched (kChanged: the backup is new)
-  kBackupFailed,  // `detail`: the system's reason; the module and the old backup are untouched
-  kOpenFailed,    // the module, the data file or the temporary file would not open; the
-                  // module is untouched, the new backup stays
-  kPatchFailed,   // `detail`: the failure's own text; the module is as it was
+  kNothingNeeded,  // the re-index found no book that wants a script (another run patched it
+                   // since the scan): nothing was done, as for a module that needs nothing
+  kDeclined,       // the existing backup was not to be replaced; nothing was done
+  kRefused,        // `refusal` says why; the module is untouched (kChanged: the backup is new)
+  kBackupFailed,   // `detail`: the system's reason; the module and the old backup are untouched
+  kOpenFailed,     // the module, the data file or the temporary file would not open; the
+                   // module is untouched, the new backup stays
+  kPatchFailed,    // `detail`: the failure's own text; the module is as it was
 };
 
 struct PatchOutcome {
@@ -98,8 +100,9 @@ struct IndexedModule {
   ModuleSnapshot seen;  // taken just before the re-index's walk
 };
 
-// Plans (a plan that cannot be carried out is kPatchFailed), refuses before anything is
-// asked, asks `mayReplaceBackup` only when P + ".bak" exists, then patchModule.
+// kNothingNeeded when the module needs no patch any more; else plans (a plan that cannot be
+// carried out is kPatchFailed), refuses before anything is asked, asks `mayReplaceBackup` only when
+// P + ".bak" exists, then patchModule.
 PatchOutcome patchIndexed(const IndexedModule& module,
                           const std::function<bool()>& mayReplaceBackup);
 

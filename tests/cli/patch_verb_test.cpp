@@ -212,6 +212,24 @@ TEST_F(PatchVerb, TheModuleCheckedLastIsWalkedOnceUnlessItChangedSince) {
   }
 }
 
+// Two runs at once on one folder: the other one patches the module between this run's check
+// and its own re-index of it.
+TEST_F(PatchVerb, AModuleAnotherRunPatchedSinceTheCheckIsClean) {
+  test::FaultyFileSystem otherRun(files);
+  int statuses = 0;
+  otherRun.beforeStep = [&](const test::FileStep& step) {
+    if (step.op == test::FileOp::kStatus && step.path == needy && ++statuses == 2) {
+      files.put(needy, patchedNeedy(), {1'000'000'060, 0});
+    }
+  };
+  machine.fileSystem = &otherRun;
+  const test::QspatchRun result = patch({"--ref", ref, needy});
+  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
+  EXPECT_EQ(result.lines(), (Lines{"clean\t" + needy, "0 module(s) patched"}));
+  EXPECT_EQ(bytes(needy), patchedNeedy());
+  EXPECT_FALSE(files.exists(needy + ".bak"));
+}
+
 TEST_F(PatchVerb, RestorePutsTheBackupBackWithItsTimeAndAsksWhenTheModuleChanged) {
   const FileTime time{1'111'111'111, 222'333'400};
   files.put(needy, kNeedy, time);

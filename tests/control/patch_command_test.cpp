@@ -1,6 +1,7 @@
 // "Patch Modules " after a scan, as the window drives them: the result message, the
 // buttons, and what the lists and the status text keep afterwards.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,30 @@ TEST(PatchCommand, ReportsThePatchedModulesAndKeepsThePatchList) {
   EXPECT_EQ(h.toolkit.texts(BoxKind::Information).size(), 1u);
   EXPECT_EQ(h.toolkit.texts(BoxKind::Information)[0].rfind("Congratulations.", 0), 0u);
   EXPECT_EQ(h.form->TreeView1.count(), 3);
+}
+
+// Another window (or qspatch) patched b.esp between this window's scan and its patch: it needs
+// nothing, so it gets no box of its own.
+TEST(PatchCommand, AModulePatchedElsewhereSinceTheScanGetsNoBox) {
+  FormHarness h;
+  h.start();
+  const std::string a = h.module("a.esp", true);
+  const std::string b = h.module("b.esp", true);
+  h.openFiles({a, b});
+  h.form->click(TBItem4);
+  ASSERT_EQ(h.form->lvpatch.rowCount(), 2u);
+  h.toolkit.boxes.clear();
+  h.module("b.esp", false);
+
+  h.form->click(TBItem5);
+
+  EXPECT_EQ(h.toolkit.boxes,
+            (std::vector<Box>{{BoxKind::Information,
+                               "1 module(s) have been patched.\r\rClick the \"Scan Modules\" "
+                               "button again if you wish to check these modules have been "
+                               "patched correctly."}}));
+  EXPECT_FALSE(std::filesystem::exists(b + ".bak"));
+  EXPECT_TRUE(std::filesystem::exists(a + ".bak"));
 }
 
 }  // namespace

@@ -155,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Left{"Incomplete", kNeedy + record("MISC", "", 50), "it could not be read to its end."},
         Left{"NoHeader", bookRecord(Book()) + headerRecord(), "it has no header record."},
-        Left{"NothingToAdd", headerRecord() + bookRecord(Book{.script = "own"}),
+        // A book that wants its script but whose subrecords do not fill its record.
+        Left{"NothingToAdd",
+             headerRecord() + record("BOOK", subrecord("NAME", z("odd")) +
+                                                 subrecord("MODL", z(Book().model)) + "xyz"),
              "none of its books can be given a script."}),
     [](const testing::TestParamInfo<Left>& tested) { return std::string(tested.param.name); });
 

@@ -321,9 +321,7 @@ TEST_F(FileFaults, ModuleReplacedBetweenScanAndPatch) {
   scanned();
   put(needsNothing);
   patch();
-  EXPECT_EQ(toolkit.texts(BoxKind::Plain),
-            std::vector<std::string>{
-                "Crash.esp was left unchanged: none of its books can be given a script."});
+  EXPECT_EQ(toolkit.boxes, std::vector<Box>{});  // as for any module that needs nothing
   expectUnchanged(needsNothing, kModuleOnly);
 
   lay(needyModule());

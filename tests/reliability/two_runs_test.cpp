@@ -46,8 +46,8 @@ const int kSaidBusy =
     static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kBusy);
 const int kSaidChanged =
     static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kChanged);
-const int kSaidNothingToAdd =
-    static_cast<int>(PatchResult::kRefused) * 10 + static_cast<int>(Refusal::kNothingToAdd);
+// The module patched by the other run already.
+const int kSaidClean = static_cast<int>(PatchResult::kNothingNeeded) * 10;
 
 // A run stopped before one of its steps in a child process; `go` or `kill` sets it going.
 class StoppedRun {
@@ -209,7 +209,7 @@ TEST_F(TwoRuns, OnOneModuleOneWaitsItsTurnWhetherTheOtherGoesOnOrDies) {
       const std::string before = wholeFile(x);
       const int second = said(patch(systemFileSystem(), x));
       // What the second run says is so.
-      if (second == kSaidPatched || second == kSaidNothingToAdd) {
+      if (second == kSaidPatched || second == kSaidClean) {
         EXPECT_EQ(wholeFile(x), patchedX);
       } else {
         EXPECT_TRUE(second == kSaidBusy || second == kSaidChanged) << second;
@@ -220,12 +220,12 @@ TEST_F(TwoRuns, OnOneModuleOneWaitsItsTurnWhetherTheOtherGoesOnOrDies) {
         first.kill();
       } else {
         const int first_ = first.go();
-        if (first_ == kSaidPatched || first_ == kSaidNothingToAdd) {
+        if (first_ == kSaidPatched || first_ == kSaidClean) {
           EXPECT_EQ(wholeFile(x), patchedX);
         } else {
           EXPECT_TRUE(first_ == kSaidChanged || first_ == kSaidBusy) << first_;
         }
-        EXPECT_TRUE(first_ == kSaidPatched || second == kSaidPatched || second == kSaidNothingToAdd)
+        EXPECT_TRUE(first_ == kSaidPatched || second == kSaidPatched || second == kSaidClean)
             << "neither patched: " << first_ << ", " << second;
       }
       const bool ok = sound(x, originalX, patchedX) &&
@@ -235,7 +235,7 @@ TEST_F(TwoRuns, OnOneModuleOneWaitsItsTurnWhetherTheOtherGoesOnOrDies) {
 
       // One later run: the module patched, its backup the original, nothing else.
       const int later = said(patch(systemFileSystem(), x));
-      EXPECT_TRUE(later == kSaidPatched || later == kSaidNothingToAdd) << later;
+      EXPECT_TRUE(later == kSaidPatched || later == kSaidClean) << later;
       EXPECT_EQ(wholeFile(x), patchedX);
       EXPECT_EQ(wholeFile(x + ".bak"), originalX);
       EXPECT_EQ(names(), (std::set<std::string>{"X.esp", "X.esp.bak", "Y.esp"}));
