@@ -51,8 +51,9 @@ constexpr std::string_view kHelp =
     "order (the user's openmw.cfg over the global one), or --openmw-config FILE for\n"
     "the list of that file alone.\n"
     "\n"
-    "exit status: 0 done, 1 a file could not be read (patch, restore: or written),\n"
-    "2 usage error, 3 some module needs patching (restore: was left as it was)\n";
+    "exit status: 0 done, 1 a file could not be read (patch, restore: or written)\n"
+    "or is not a plugin or saved game (its first record is no TES3 header), 2 usage\n"
+    "error, 3 some module needs patching (restore: was left as it was)\n";
 
 struct Verb {
   std::string_view name;

@@ -58,6 +58,11 @@ class PatchVerb {
         cannotOpen(check.openError);
         continue;
       }
+      if (!check.isModule) {
+        io_.err << "qspatch: " << escaped(path) << " is not a plugin or saved game\n";
+        unreadable_ = true;
+        continue;
+      }
       lvpatch.addRow({lvpatch.own(path), check.needsPatch ? "Yes" : "No"});
       if (check.needsPatch) needing.push_back(path);
     }

@@ -119,6 +119,11 @@ int runScan(Args args, Streams& io, const Services& services) {
       unreadable = true;
       continue;
     }
+    if (!check.isModule) {
+      io.err << "qspatch: " << escaped(path) << " is not a plugin or saved game\n";
+      unreadable = true;
+      continue;
+    }
     if (!index.readToEnd()) {
       io.err << "qspatch: " << escaped(path)
              << " is cut short; only the records before the cut were checked\n";

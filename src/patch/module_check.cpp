@@ -28,7 +28,10 @@ ModuleCheck checkModule(FileSystem& fileSystem, const std::string& path, ReadStr
   ModuleCheck check;
   check.opened =
       indexModule(fileSystem, path, ModuleStream, index, lvdisplay, walk, steps, &check.openError);
-  if (check.opened) check.needsPatch = needsPatch(index, lvref);
+  if (check.opened) {
+    check.needsPatch = needsPatch(index, lvref);
+    check.isModule = index.view().starts_with("TES3");
+  }
   return check;
 }
 

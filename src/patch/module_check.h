@@ -32,6 +32,7 @@ bool indexModule(FileSystem& fileSystem, const std::string& path, ReadStream& Mo
 struct ModuleCheck {
   bool opened = false;
   bool needsPatch = false;  // false when not opened
+  bool isModule = false;    // its first record is a header record (TES3)
   std::string openError;
 };
 

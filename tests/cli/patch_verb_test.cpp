@@ -117,8 +117,8 @@ TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
 }
 
 TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
-  const std::string headless = test::inFolder("/d", "Headless.esp");
-  files.put(headless, test::bookRecord(test::Book()));
+  const std::string headless = test::inFolder("/d", "Short.esp");
+  files.put(headless, kNeedy + test::record("MISC", "", 50));
   const std::string blocked = test::inFolder("/d", "Blocked.esp");
   files.put(blocked, kNeedy);
   const std::string missing = test::inFolder("/d", "Missing.esp");
@@ -131,14 +131,15 @@ TEST_F(PatchVerb, SaysWhyAModuleIsLeftAndGoesOn) {
 
   const test::QspatchRun result = patch({"--ref", ref, headless, blocked, missing, needy});
   EXPECT_EQ(result.status, cli::kExitUnreadable);
-  EXPECT_EQ(result.lines(),
-            (Lines{"failed\t" + blocked + ": could not back up: " + test::kInjectedFailure,
-                   "unchanged\t" + headless + ": it has no header record.", "patched\t" + needy,
-                   "1 module(s) patched"}));
+  EXPECT_EQ(
+      result.lines(),
+      (Lines{"failed\t" + blocked + ": could not back up: " + test::kInjectedFailure,
+             "patched\t" + needy, "unchanged\t" + headless + ": it could not be read to its end.",
+             "1 module(s) patched"}));
   EXPECT_NE(result.err.find("cannot open " + missing), std::string::npos) << result.err;
   EXPECT_EQ(bytes(blocked), kNeedy);
   EXPECT_FALSE(files.exists(blocked + ".bak"));
-  EXPECT_EQ(bytes(headless), test::bookRecord(test::Book()));
+  EXPECT_EQ(bytes(headless), kNeedy + test::record("MISC", "", 50));
 }
 
 // As "qspatch patch --yes *" in a Data Files folder names them: only plugins and saved games are

@@ -71,22 +71,38 @@ Lines scanInForm(FileSystem& fileSystem, const Lines& paths, const std::string& 
 TEST_F(ScanVerb, AnswersAsScanDoesForEveryFixtureModule) {
   const std::string modules = "/game/modules";
   Lines paths;
+  Lines notModules;  // no header first: qspatch says so where the window answers as for any
   size_t needing = 0;
   for (const test::PatchCase& c : test::patchCases()) {
     paths.push_back(put(test::inFolder(modules, c.name), c.module));
-    if (c.needsPatch) ++needing;
+    if (!c.module.starts_with("TES3")) {
+      notModules.push_back(paths.back());
+    } else if (c.needsPatch) {
+      ++needing;
+    }
   }
+  ASSERT_FALSE(notModules.empty());
 
   const test::QspatchRun cli = scan({"--ref", reference, modules});
-  EXPECT_EQ(cli.status, cli::kExitNeedsPatch);
+  EXPECT_EQ(cli.status, cli::kExitUnreadable);
   Lines lines = linesOf(cli.out);
-  ASSERT_EQ(lines.size(), paths.size() + 1);
-  EXPECT_EQ(lines.back(), std::to_string(needing) + " of " + std::to_string(paths.size()) +
+  const size_t modulesCount = paths.size() - notModules.size();
+  ASSERT_EQ(lines.size(), modulesCount + 1);
+  EXPECT_EQ(lines.back(), std::to_string(needing) + " of " + std::to_string(modulesCount) +
                               " module(s) need patching");
   lines.pop_back();
-  EXPECT_EQ(lines, scanInForm(machine.files, paths, reference));
+  Lines inForm = scanInForm(machine.files, paths, reference);
+  std::erase_if(inForm, [&](const std::string& row) {
+    return std::find(notModules.begin(), notModules.end(), row.substr(row.find('\t') + 1)) !=
+           notModules.end();
+  });
+  EXPECT_EQ(lines, inForm);
+  for (const std::string& path : notModules) {
+    EXPECT_NE(cli.err.find(path + " is not a plugin or saved game"), std::string::npos) << cli.err;
+  }
 
   for (const test::PatchCase& c : test::patchCases()) {
+    if (!c.module.starts_with("TES3")) continue;
     const std::string line =
         std::string(c.needsPatch ? "Yes" : "No") + "\t" + test::inFolder(modules, c.name);
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
@@ -253,10 +269,9 @@ TEST_F(ScanVerb, BooksSaysWhatEachBookWouldGainOrWhyNot) {
                         test::bookRecord(bookOf("other", "m\\Other.nif")) +
                         test::bookRecord(bookOf("bare\xE9", "m\\Bare.nif")) + odd +
                         test::bookRecord(huge));
-  const std::string b = put("/b.esp", test::bookRecord(bookOf("headless", "m\\Octavo.nif")));
   const std::string c = put("/c.esp", test::headerRecord());
 
-  const test::QspatchRun cli = scan({"--books", "--ref", reference, c, b, a});
+  const test::QspatchRun cli = scan({"--books", "--ref", reference, c, a});
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
   EXPECT_EQ(
       cli.lines(),
@@ -268,11 +283,38 @@ TEST_F(ScanVerb, BooksSaysWhatEachBookWouldGainOrWhyNot) {
              "the book table reads them.",
              "cannot\t/a.esp\thuge\tm\\x5COctavo.nif\tits record would grow past the largest "
              "length a record holds.",
-             "Yes\t/b.esp", "cannot\t/b.esp\theadless\tm\\x5COctavo.nif\tit has no header record.",
-             "No\t/c.esp", "2 of 3 module(s) need patching"}));
+             "No\t/c.esp", "1 of 2 module(s) need patching"}));
   // Without --books the same scan says only Yes and No.
-  EXPECT_EQ(scan({"--ref", reference, c, b, a}).lines(),
-            (Lines{"Yes\t/a.esp", "Yes\t/b.esp", "No\t/c.esp", "2 of 3 module(s) need patching"}));
+  EXPECT_EQ(scan({"--ref", reference, c, a}).lines(),
+            (Lines{"Yes\t/a.esp", "No\t/c.esp", "1 of 2 module(s) need patching"}));
+}
+
+// A file whose first record is no header: no Yes or No of its own, whatever books it holds.
+TEST_F(ScanVerb, AFileThatIsNoModuleIsSaidToBeNone) {
+  const std::string good = put("/good.esp", needsPatchModule());
+  const std::vector<std::string> odd = {
+      put("/empty.esp", ""), put("/short.esp", "TES"),
+      put("/oblivion.esp", test::record("TES4", test::subrecord("HEDR", "h"))),
+      put("/headless.esp",
+          test::bookRecord(bookOf("headless", "m\\Octavo.nif")) + test::headerRecord()),
+      put("/notes.ess", "Just some text that a player saved under the wrong name.\n")};
+  for (const char* verb : {"scan", "patch"}) {
+    SCOPED_TRACE(verb);
+    std::vector<std::string> args = {verb, "--ref", reference};
+    args.insert(args.end(), odd.begin(), odd.end());
+    args.push_back(good);
+    const test::QspatchRun run = machine.run(args);
+    EXPECT_EQ(run.status, cli::kExitUnreadable);
+    EXPECT_EQ(run.lines(), std::string(verb) == "scan"
+                               ? (Lines{"Yes\t/good.esp", "1 of 1 module(s) need patching"})
+                               : (Lines{"patched\t/good.esp", "1 module(s) patched"}));
+    for (const std::string& path : odd) {
+      EXPECT_NE(run.err.find("qspatch: " + path + " is not a plugin or saved game\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(machine.files.exists(path + ".bak")) << path;
+    }
+  }
 }
 
 TEST_F(ScanVerb, BooksIsAnOptionOfScanAlone) {
