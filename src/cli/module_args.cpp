@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "platform/wine_registry.h"
 
 namespace qs::cli {
 
@@ -27,6 +28,16 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--ref", true, [](ModuleArgs& parsed, std::string_view file) { parsed.referenceFile = file; }},
     {"--active", false, [](ModuleArgs& parsed, std::string_view) { parsed.active = true; }},
+    {"--prefix", true,
+     [](ModuleArgs& parsed, std::string_view folder) {
+       parsed.active = true;
+       parsed.prefix = folder;
+     }},
+    {"--game", true,
+     [](ModuleArgs& parsed, std::string_view folder) {
+       parsed.active = true;
+       parsed.gameFolder = folder;
+     }},
     {"--yes", false, [](ModuleArgs& parsed, std::string_view) { parsed.yes = true; }},
     {"--openmw", false, [](ModuleArgs& parsed, std::string_view) { parsed.openMw = true; }},
     {"--openmw-config", true,
@@ -101,16 +112,20 @@ bool readable(ModuleArgs& parsed, Streams& io, const Services& services, const s
 
 // Listed plugins that do not exist are kept, as the form keeps them; the check reports them.
 void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
-  const std::optional<std::string> installPath = services.registry.installedPath();
+  std::optional<WineRegistry> named;
+  Registry& registry = parsed.prefix.empty() ? services.registry : named.emplace(parsed.prefix);
+  const std::optional<std::string> installPath =
+      parsed.gameFolder.empty() ? registry.installedPath() : parsed.gameFolder;
   if (!installPath || installPath->empty()) {
     // The window would read the root's Morrowind.ini here; a run must not pass for one that
     // found the game and nothing to do.
     io.err << "qspatch: no game install found";
-    const std::vector<std::string> places = services.registry.placesLooked();
+    const std::vector<std::string> places =
+        parsed.prefix.empty() ? registry.placesLooked() : std::vector<std::string>{parsed.prefix};
     for (size_t i = 0; i < places.size(); ++i) {
       io.err << (i == 0 ? "; looked in " : ", ") << escaped(places[i]);
     }
-    io.err << '\n';
+    io.err << " (--prefix DIR or --game DIR names one)\n";
     parsed.badFolders.emplace_back("Morrowind.ini");
     return;
   }
@@ -121,8 +136,11 @@ void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services)
     listUnreadable(parsed, io, joinPath(*installPath, "Morrowind.ini"), failure.reason());
     return;
   }
-  parsed.modules = activePluginPaths(*installPath, lines,
-                                     parsed.encoding.value_or(gameCodePage(services.registry)));
+  // A game folder named alone has no prefix whose code page would count.
+  const CodePage codePage = !parsed.gameFolder.empty() && parsed.prefix.empty()
+                                ? kDefaultCodePage
+                                : gameCodePage(registry);
+  parsed.modules = activePluginPaths(*installPath, lines, parsed.encoding.value_or(codePage));
 }
 
 // Plugins the content list names but no data folder holds are kept; the check reports them.

@@ -18,8 +18,12 @@ namespace qs::cli {
 struct ModuleArgs {
   std::string referenceFile;  // --ref FILE; else the services' QSScripts.dat
   bool active = false;        // --active: the game's active plugins come first
-  bool yes = false;           // --yes: patch replaces existing backups unasked
-  bool books = false;         // --books: scan tells what becomes of each book
+  // --prefix DIR: the game of that Wine prefix alone; --game DIR: that game folder, no prefix
+  // at all. Each implies --active.
+  std::string prefix;
+  std::string gameFolder;
+  bool yes = false;    // --yes: patch replaces existing backups unasked
+  bool books = false;  // --books: scan tells what becomes of each book
   // --encoding win1250|win1251|win1252: the code page of Morrowind.ini's plugin names, in
   // place of the one the registry gives
   std::optional<CodePage> encoding;

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/game_prefixes.h"
 #include "platform/wine_registry.h"
 
 namespace qs {
@@ -14,6 +15,9 @@ class PrefixRegistry final : public Registry {
         findWinePrefix(std::getenv("WINEPREFIX"), std::getenv("HOME"));
     if (!prefix) return std::nullopt;
     return WineRegistry(*prefix).installedPath();
+  }
+  std::vector<std::string> placesLooked() override {
+    return gameSearchPlaces(std::getenv("WINEPREFIX"), std::getenv("HOME"));
   }
   std::optional<std::string> ansiCodePage() override {
     const std::optional<std::string> prefix =

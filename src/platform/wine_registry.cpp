@@ -1,7 +1,6 @@
 #include "platform/wine_registry.h"
 #include "platform/ascii.h"
 
-#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -180,26 +179,6 @@ std::string hostPathOf(const std::string& prefix, std::string_view windowsPath) 
   }
   if (hasDrive && !rest.starts_with('/')) rest.insert(rest.begin(), '/');
   return root + rest;
-}
-
-std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home) {
-  if (winePrefix != nullptr && *winePrefix != '\0') return std::string(winePrefix);
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  const std::string homeFolder(home);
-  std::error_code error;
-  if (std::filesystem::is_directory(homeFolder + "/.wine", error)) return homeFolder + "/.wine";
-  static constexpr std::array<std::string_view, 5> kSteamFolders = {
-      "/.steam/steam",
-      "/.local/share/Steam",
-      "/.steam/root",
-      "/.steam/debian-installation",
-      "/.var/app/com.valvesoftware.Steam/.local/share/Steam",
-  };
-  for (const std::string_view steam : kSteamFolders) {
-    std::string prefix = homeFolder + std::string(steam) + "/steamapps/compatdata/22320/pfx";
-    if (std::filesystem::is_directory(prefix, error)) return prefix;
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> WineRegistry::systemReg() const {

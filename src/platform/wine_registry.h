@@ -22,9 +22,9 @@ std::optional<std::string> readRegistryText(std::string_view systemReg, std::str
 // without a drive letter only has its backslashes turned into slashes.
 std::string hostPathOf(const std::string& prefix, std::string_view windowsPath);
 
-// The prefix a Windows program would run in: the one `winePrefix` (WINEPREFIX) names, else
-// ~/.wine, else the game's Steam Play prefix (steamapps/compatdata/22320/pfx) under one of the
-// usual Steam folders, the last two only when present. Nothing when there is none.
+// The prefix that holds the game, the first of winePrefixCandidates (game_prefixes.h) whose
+// registry names a folder with a Morrowind.ini; where none does, the first of them (WINEPREFIX
+// where set), whose code page still counts. Nothing when there is none at all.
 std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home);
 
 // The game's install folder in the prefix at `prefix`, from the 32-bit view of its registry

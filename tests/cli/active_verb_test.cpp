@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +209,86 @@ TEST_F(RussianPrefix, EncodingOverridesThePrefix) {
   EXPECT_EQ(told.status, cli::kExitOk) << told.err;
   EXPECT_EQ(told.lines(), (Lines{"patched\t" + plugin, "1 module(s) patched"}));
   EXPECT_EQ(test::readFile(plugin + ".bak"), needsPatchModule());
+}
+
+// The machine's own search over a fake home: an empty ~/.wine, the game's Steam Play prefix in
+// a second library that libraryfolders.vdf lists, its registry naming the game there.
+class FoundGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "WINEPREFIX"}) {
+      if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+      ::unsetenv(name);
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home / ".wine" / "drive_c");
+    const std::filesystem::path steam = home / ".local/share/Steam";
+    test::writeFileAt(steam / "steamapps/libraryfolders.vdf",
+                      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
+                          "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library.string() +
+                          "\"\n\t}\n}\n");
+    std::string value = "Z:";
+    for (const char c : game.string()) value += c == '/' ? std::string("\\\\") : std::string(1, c);
+    const test::WinePrefix prefix(pfx);
+    prefix.writeSystemReg(test::WinePrefix::gameKey(value));
+    test::writeFileAt(game / "Morrowind.ini", "[Game Files]\r\nGameFile0=Found.esp\r\n");
+    test::writeFileAt(game / "Data Files/Found.esp", needsPatchModule());
+    reference = dir.write("ref.dat", test::patchCaseReference());
+  }
+  void TearDown() override {
+    ::unsetenv("HOME");
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  Outcome runVerb(const std::vector<std::string>& args) {
+    const cli::Services system = cli::systemServices();
+    return test::runQspatch(args, {system.fileSystem, system.registry, system.folders, reference});
+  }
+
+  test::TempDir dir;
+  std::filesystem::path home = dir.path() / "home";
+  std::filesystem::path library = dir.path() / "card";
+  std::filesystem::path pfx = library / "steamapps/compatdata/22320/pfx";
+  std::filesystem::path game = library / "steamapps/common/Morrowind";
+  std::string plugin = (game / "Data Files/Found.esp").string();
+  std::string reference;
+  std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(FoundGame, ActiveFindsTheGameBehindAnEmptyWinePrefixOrSaysWhereItLooked) {
+  const Outcome outcome = runVerb({"scan", "--active"});
+  EXPECT_EQ(outcome.status, cli::kExitNeedsPatch) << outcome.err;
+  EXPECT_EQ(outcome.lines(), (Lines{"Yes\t" + plugin, "1 of 1 module(s) need patching"}));
+
+  std::filesystem::remove(game / "Morrowind.ini");
+  const Outcome none = runVerb({"scan", "--active"});
+  EXPECT_EQ(none.status, cli::kExitUnreadable);
+  EXPECT_EQ(none.lines(), Lines{"0 of 0 module(s) need patching"});
+  EXPECT_NE(none.err.find("no game install found; looked in " + (home / ".wine").string() + ", " +
+                          pfx.string() + ", "),
+            std::string::npos)
+      << none.err;
+}
+
+TEST_F(FoundGame, PrefixAndGameNameThePlaceThemselves) {
+  const Outcome named = runVerb({"scan", "--prefix", pfx.string()});
+  EXPECT_EQ(named.status, cli::kExitNeedsPatch) << named.err;
+  EXPECT_EQ(named.lines(), (Lines{"Yes\t" + plugin, "1 of 1 module(s) need patching"}));
+
+  const Outcome empty = runVerb({"scan", "--prefix", (home / ".wine").string()});
+  EXPECT_EQ(empty.status, cli::kExitUnreadable);
+  EXPECT_NE(empty.err.find("no game install found; looked in " + (home / ".wine").string() + " "),
+            std::string::npos)
+      << empty.err;
+
+  const Outcome folder = runVerb({"patch", "--yes", "--game", game.string()});
+  EXPECT_EQ(folder.status, cli::kExitOk) << folder.err;
+  EXPECT_EQ(folder.lines(), (Lines{"patched\t" + plugin, "1 module(s) patched"}));
+
+  const Outcome noIni = runVerb({"scan", "--game", dir.path().string()});
+  EXPECT_EQ(noIni.status, cli::kExitUnreadable);
+  EXPECT_NE(noIni.err.find("cannot read " + (dir.path() / "Morrowind.ini").string()),
+            std::string::npos)
+      << noIni.err;
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "form_harness.h"
 #include "platform/file_system.h"
+#include "platform/registry.h"
 #include "platform/wine_registry.h"
 #include "support/module_writer.h"
 #include "support/wine_prefix.h"
@@ -82,6 +84,42 @@ TEST(GameCodePage, RussianPrefixFindsTheCyrillicPluginAndKeepsModuleBytes) {
   EXPECT_GT(patchedHere.size(), russianModule().size());
   EXPECT_EQ(readAll(other), patchedHere);
   EXPECT_EQ(readAll(plugin + ".bak"), russianModule());
+}
+
+// The machine's search, in a fake home: an empty ~/.wine (made by some other program) before a
+// Lutris prefix that holds a Russian edition. Open Active Plugins takes the game there, in the
+// code page of the prefix that holds it.
+TEST(GameCodePage, OpenActivePluginsFindsTheGameBehindAnEmptyWinePrefix) {
+  FormHarness h;
+  const std::filesystem::path home = h.dir.path() / "home";
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"HOME", "WINEPREFIX"}) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    ::unsetenv(name);
+  }
+  ::setenv("HOME", home.c_str(), 1);
+  const WinePrefix empty(home / ".wine");
+  empty.writeSystemReg(WinePrefix::codePageKey("1252"));
+  const WinePrefix prefix(h.dir.path() / "Games" / "morrowind");
+  writeFileAt(home / ".local/share/lutris/games/morrowind-1700000000.yml",
+              "game:\n  exe: drive_c/Games/Morrowind/Morrowind.exe\n  prefix: " +
+                  prefix.path().string() + "\nwine:\n  version: lutris\n");
+  prefix.writeSystemReg(WinePrefix::gameKey("C:\\\\Games\\\\Morrowind") +
+                        WinePrefix::codePageKey("1251"));
+  const std::filesystem::path game = prefix.driveC() / "Games" / "Morrowind";
+  writeFileAt(game / "Morrowind.ini",
+              "[Game Files]\r\nGameFile0=" + std::string(kIniName) + "\r\n");
+  const std::string plugin = (game / "Data Files" / kHostName).string();
+  writeFileAt(plugin, russianModule());
+
+  TForm1 form(h.toolkit, Services{systemFileSystem(), systemRegistry(), h.referencePath});
+  form.FormCreate();
+  form.TBItem3Click();
+  EXPECT_EQ(form.GameCodePage, CodePage::Windows1251);
+  EXPECT_EQ(childTexts(form.PluginsNode), std::vector<std::string>{plugin});
+
+  ::unsetenv("HOME");
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
 }
 #endif
 
