@@ -141,6 +141,15 @@ void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services)
                                 ? kDefaultCodePage
                                 : gameCodePage(registry);
   parsed.modules = activePluginPaths(*installPath, lines, parsed.encoding.value_or(codePage));
+  parsed.gameInstall = *installPath;
+  parsed.gameListed = parsed.modules;
+}
+
+void takeOpenMwPlugins(ModuleArgs& parsed, const OpenMwConfig& config) {
+  parsed.openMwListed = openMwPluginPaths(config);
+  parsed.modules.insert(parsed.modules.end(), parsed.openMwListed.begin(),
+                        parsed.openMwListed.end());
+  parsed.openMwList = config;
 }
 
 // Plugins the content list names but no data folder holds are kept; the check reports them.
@@ -154,7 +163,7 @@ void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services)
     if (!readable(parsed, io, services, parsed.openMwConfig)) return;
     const std::optional<OpenMwConfig> config =
         readOpenMwConfigFile(services.fileSystem, parsed.openMwConfig, services.openMwInstalls);
-    for (std::string& path : openMwPluginPaths(*config)) parsed.modules.push_back(std::move(path));
+    takeOpenMwPlugins(parsed, *config);
     return;
   }
   const OpenMwInstall* install = firstOpenMwInstall(services.fileSystem, services.openMwInstalls);
@@ -175,7 +184,7 @@ void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services)
   if (!readable(parsed, io, services, install->userConfig) || !global) return;
   const std::optional<OpenMwConfig> config =
       readOpenMwInstall(services.fileSystem, services.openMwInstalls);
-  for (std::string& path : openMwPluginPaths(*config)) parsed.modules.push_back(std::move(path));
+  takeOpenMwPlugins(parsed, *config);
 }
 
 }  // namespace

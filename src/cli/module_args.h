@@ -10,6 +10,7 @@
 
 #include "cli/escape.h"
 #include "cli/verbs.h"
+#include "control/openmw_config.h"
 #include "module/tables.h"
 #include "platform/code_page.h"
 
@@ -37,6 +38,14 @@ struct ModuleArgs {
   // A configuration not found counts as a folder that could not be listed.
   bool openMw = false;
   std::string openMwConfig;
+
+  // The load lists the modules came from, for the check of the master a patch adds: the game's
+  // install folder and the plugins --active took from it; the open engine's configuration and
+  // the plugins --openmw took from it.
+  std::string gameInstall;
+  std::vector<std::string> gameListed;
+  std::optional<OpenMwConfig> openMwList;
+  std::vector<std::string> openMwListed;
 };
 
 // Parses the arguments of `verb`. On a usage error writes the reason and `usage` to io.err and

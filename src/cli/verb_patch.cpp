@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -5,6 +6,7 @@
 #include "cli/module_args.h"
 #include "cli/progress.h"
 #include "cli/verbs.h"
+#include "control/master_check.h"
 #include "module/module_index.h"
 #include "patch/module_check.h"
 #include "patch/rewriter.h"
@@ -29,7 +31,12 @@ const std::string_view kPatchUsage =
     "  never opened: \"skipped\", a tab, the path and \": not a plugin or saved\n"
     "  game\". One line per module: \"patched\", \"clean\" (needs nothing),\n"
     "  \"unchanged\" or \"failed\", a tab and the path, for the last two followed by\n"
-    "  \": \" and why; then the count of modules patched.\n"
+    "  \": \" and why. A patched plugin now asks for the script reference file's\n"
+    "  master (Quillspin_1.esm): for plugins from --active that master must be in\n"
+    "  the game's Data Files, for those from --openmw in a data= folder and listed\n"
+    "  before them in openmw.cfg; where it is not, a \"warning\" line, a tab and\n"
+    "  what is missing and what to do (the exit status stays). Then the count of\n"
+    "  modules patched.\n"
     "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
@@ -83,6 +90,7 @@ class PatchVerb {
         patch(path);
       }
     }
+    warnOfMaster();
     io_.out << patched_ << " module(s) patched\n";
     if (unreadable_) return kExitUnreadable;
     return stillNeeding_ ? kExitNeedsPatch : kExitOk;
@@ -144,6 +152,7 @@ class PatchVerb {
                                               : "")
                 << '\n';
         ++patched_;
+        rewritten_.push_back(path);
         return;
       case PatchResult::kNothingNeeded:
         line("clean", path);
@@ -164,6 +173,33 @@ class PatchVerb {
       case PatchResult::kPatchFailed:
         failed(path, "could not patch: " + outcome.detail);
         return;
+    }
+  }
+
+  // The plugins patched from a load list now ask for the reference file's master; a line
+  // for each list that cannot load it.
+  void warnOfMaster() {
+    const std::optional<std::string> master = referenceMaster(lvref_);
+    if (!master) return;
+    const auto patchedOf = [&](const std::vector<std::string>& listed) {
+      std::vector<std::string> plugins;
+      for (const std::string& path : listed) {
+        if (std::find(rewritten_.begin(), rewritten_.end(), path) != rewritten_.end() &&
+            std::find(plugins.begin(), plugins.end(), path) == plugins.end()) {
+          plugins.push_back(path);
+        }
+      }
+      return plugins;
+    };
+    std::vector<std::optional<std::string>> warnings;
+    warnings.push_back(
+        gameMasterWarning(fileSystem_, args_.gameInstall, *master, patchedOf(args_.gameListed)));
+    if (args_.openMwList) {
+      warnings.push_back(
+          openMwMasterWarning(*args_.openMwList, *master, patchedOf(args_.openMwListed)));
+    }
+    for (const std::optional<std::string>& warning : warnings) {
+      if (warning) io_.out << "warning\t" << escaped(*warning) << '\n';
     }
   }
 
@@ -201,6 +237,7 @@ class PatchVerb {
   std::string indexedPath_;  // whose tables index_ holds, taken after indexedSeen_
   std::optional<ModuleSnapshot> indexedSeen_;
   int patched_ = 0;
+  std::vector<std::string> rewritten_;
   bool stillNeeding_ = false;
   bool unreadable_ = false;
 };

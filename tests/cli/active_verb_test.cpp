@@ -37,6 +37,8 @@ class ActiveOption : public testing::Test {
     data = game / "Data Files";
     // A master is never among the active plugins, even when it needs a patch.
     test::writeFileAt(data / "Morrowind.esm", needsPatchModule());
+    // The master patched plugins gain, in place.
+    test::writeFileAt(data / "Quillspin_1.esm", test::headerRecord());
     reference = dir.write("ref.dat", test::patchCaseReference());
   }
 
@@ -66,6 +68,34 @@ TEST_F(ActiveOption, ScanFindsThePluginsThatMorrowindIniLists) {
                                     "Yes\t" + (data / "quillspin books.esp").string(),
                                     "2 of 3 module(s) need patching"}));
   EXPECT_EQ(outcome.err, "");
+}
+
+// The game loads a plugin's masters from Data Files by itself: only a master missing there is
+// worth a word, and only for plugins patched from its list.
+TEST_F(ActiveOption, PatchWarnsWhenTheMasterThePluginsGainIsNotInDataFiles) {
+  const std::string warning =
+      "warning\tThe patched plugins Better Bodies.esp and quillspin books.esp now need the "
+      "master Quillspin_1.esm, which is not in the game's Data Files folder " +
+      data.string() +
+      ": the game cannot load those plugins without it. Put Quillspin_1.esm into that folder.";
+  for (const bool there : {false, true}) {
+    SCOPED_TRACE(there ? "master there" : "master missing");
+    test::writeFileAt(data / "Better Bodies.esp", needsPatchModule());
+    test::writeFileAt(data / "Key=Value Mod.esp", test::headerRecord());
+    test::writeFileAt(data / "quillspin books.esp", needsPatchModule());
+    // Named otherwise than the reference file has it, as a case-insensitive file system lets it be.
+    std::filesystem::remove(data / "Quillspin_1.esm");
+    if (there) test::writeFileAt(data / "QUILLSPIN_1.ESM", test::headerRecord());
+    const std::string extra = dir.write("extra.esp", needsPatchModule());
+    const Outcome outcome = runVerb({"patch", "--yes", "--active", "--ref", reference, extra});
+    EXPECT_EQ(outcome.status, cli::kExitOk) << outcome.err;
+    Lines expected = {"patched\t" + extra, "patched\t" + (data / "Better Bodies.esp").string(),
+                      "clean\t" + (data / "Key=Value Mod.esp").string(),
+                      "patched\t" + (data / "quillspin books.esp").string()};
+    if (!there) expected.push_back(warning);
+    expected.push_back("3 module(s) patched");
+    EXPECT_EQ(outcome.lines(), expected);
+  }
 }
 
 TEST_F(ActiveOption, ScanReportsAListedPluginThatIsMissingAndTakesPathsToo) {
@@ -171,6 +201,7 @@ class RussianPrefix : public testing::Test {
                           std::string(kIniName) + "\r\n");
     plugin = (game / "Data Files" / kHostName).string();
     test::writeFileAt(plugin, needsPatchModule());
+    test::writeFileAt(game / "Data Files" / "Quillspin_1.esm", test::headerRecord());
     reference = dir.write("ref.dat", test::patchCaseReference());
   }
 
@@ -233,6 +264,7 @@ class FoundGame : public testing::Test {
     prefix.writeSystemReg(test::WinePrefix::gameKey(value));
     test::writeFileAt(game / "Morrowind.ini", "[Game Files]\r\nGameFile0=Found.esp\r\n");
     test::writeFileAt(game / "Data Files/Found.esp", needsPatchModule());
+    test::writeFileAt(game / "Data Files/Quillspin_1.esm", test::headerRecord());
     reference = dir.write("ref.dat", test::patchCaseReference());
   }
   void TearDown() override {

@@ -40,12 +40,14 @@ class OpenMwOption : public testing::Test {
                           game.string() +
                           "\"\r\n"
                           "data-local=\"?userdata?data\"\r\n"
-                          "content=Morrowind.esm\r\ncontent=Plain Books.esp\r\n"
+                          "content=Morrowind.esm\r\ncontent=Quillspin_1.esm\r\n"
+                          "content=Plain Books.esp\r\n"
                           "content=scripts.omwscripts\r\ncontent=mine.omwaddon\r\n");
     test::writeFileAt(home / ".var/app/org.openmw.OpenMW/config/openmw/openmw.cfg",
                       "data=\"?userdata?data\"\ncontent=Flat.esp\n");
     // A master is never patched, even when it needs it; a later folder wins a name.
     test::writeFileAt(game / "Morrowind.esm", needsPatchModule());
+    test::writeFileAt(game / "Quillspin_1.esm", test::headerRecord());
     test::writeFileAt(dir.path() / "global data" / "Plain Books.esp", test::headerRecord());
     test::writeFileAt(game / "plain books.ESP", needsPatchModule());
     test::writeFileAt(userData / "Mine.omwaddon", test::headerRecord());
@@ -65,6 +67,56 @@ class OpenMwOption : public testing::Test {
   fs::path home, game, userData, flatpakData;
   std::string reference;
 };
+
+// OpenMW refuses to start unless the master a patched plugin gained is listed before it and
+// lies in a data folder: a warning says which is wanting, and nothing where all is in place.
+TEST_F(OpenMwOption, PatchWarnsWhereOpenMwCannotLoadTheMasterThePluginGains) {
+  const std::string plugin = (game / "plain books.ESP").string();
+  const std::string gains =
+      "warning\tThe patched plugin plain books.ESP now needs the master Quillspin_1.esm, which ";
+  const std::string listed = "content=Morrowind.esm\ncontent=Plain Books.esp\n";
+  struct Case {
+    const char* name;
+    std::string content;  // the user's content lines
+    bool inFolder;        // the master in the game's data folder
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"nowhere", listed, false,
+       gains +
+           "none of openmw.cfg's data= folders holds and openmw.cfg's content list does not name "
+           "before it: OpenMW will not start. Put Quillspin_1.esm into one of those folders and "
+           "add the line content=Quillspin_1.esm to openmw.cfg above its own (or tick it in the "
+           "launcher's data files, above it)."},
+      {"not listed", listed, true,
+       gains + "openmw.cfg's content list does not name before it: OpenMW will not start. Add the "
+               "line content=Quillspin_1.esm to openmw.cfg above its own (or tick it in the "
+               "launcher's data files, above it)."},
+      {"listed after", listed + "content=quillspin_1.esm\n", true,
+       gains + "openmw.cfg's content list does not name before it: OpenMW will not start. Add the "
+               "line content=Quillspin_1.esm to openmw.cfg above its own (or tick it in the "
+               "launcher's data files, above it)."},
+      {"listed, in no folder", "content=Quillspin_1.esm\n" + listed, false,
+       gains + "none of openmw.cfg's data= folders holds: OpenMW will not start. Put "
+               "Quillspin_1.esm into one of those folders."},
+      {"in place", "content=Morrowind.esm\ncontent=QUILLSPIN_1.esm\ncontent=Plain Books.esp\n",
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFileAt(home / ".config/openmw/openmw.cfg",
+                      "data=\"" + game.string() + "\"\n" + c.content);
+    test::writeFileAt(game / "plain books.ESP", needsPatchModule());
+    fs::remove(game / "Quillspin_1.esm");
+    if (c.inFolder) test::writeFileAt(game / "Quillspin_1.esm", test::headerRecord());
+    const Outcome outcome = runVerb({"patch", "--yes", "--openmw", "--ref", reference});
+    EXPECT_EQ(outcome.status, cli::kExitOk) << outcome.err;
+    Lines expected = {"patched\t" + plugin};
+    if (!c.warning.empty()) expected.push_back(c.warning);
+    expected.push_back("1 module(s) patched");
+    EXPECT_EQ(outcome.lines(), expected);
+  }
+}
 
 TEST_F(OpenMwOption, ScanTakesThePlainConfigurationsPluginsBeforeTheFlatpaks) {
   const Outcome outcome = runVerb({"scan", "--openmw", "--ref", reference});
