@@ -1,7 +1,6 @@
 #include "module/module_index.h"
 
-#include "module/record_access.h"
-#include "module/record_layout.h"
+#include "module/header_step.h"
 #include "module/record_rows.h"
 #include "module/split_walk.h"
 #include "platform/prefetch.h"
@@ -14,10 +13,11 @@ void walkInTurn(const ReadStream& stream, int64_t& p, ModuleIndex& index, Report
                 WalkObserver& observer) {
   const std::string_view bytes = stream.bytes();
   while (p < stream.size()) {
-    if (!stream.holds(p, kTagAndLengthSize)) throw WalkEnded{};
-    const std::string_view t = stream.view(p, 4);
-    const int64_t L = lengthField(stream.view(p + 4, 4));
-    const int64_t next = p + L + kRecordHeaderSize;
+    const RecordStep record = recordAt(bytes, p);
+    if (!record.read()) throw WalkEnded{};
+    const std::string_view t = record.tag();
+    const int64_t L = record.length;
+    const int64_t next = record.next();
     // The next record's header is a cache miss away; ask for it while this one is read.
     if (next < stream.size()) prefetchBytes(bytes.data() + next, 1);
     RowState state;

@@ -4,9 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "module/header_step.h"
 #include "module/in_order_work.h"
-#include "module/record_access.h"
-#include "module/record_layout.h"
 
 namespace qs {
 
@@ -72,7 +71,8 @@ class ChainFinder {
     int64_t p = 0;
     size_t lastPiece = SIZE_MAX;
     while (p < size_) {
-      if (size_ - p < kTagAndLengthSize) {
+      const RecordStep record = recordAt(bytes_, p);
+      if (!record.read()) {
         chain.cut = true;
         break;
       }
@@ -93,7 +93,7 @@ class ChainFinder {
         p = piece.exit;
         piece.places = {};
       } else {
-        const RecordPlace place = placeAt(p);
+        const RecordPlace place = placeOf(record);
         chain.places.push_back(place);
         p = place.next();
       }
@@ -107,22 +107,21 @@ class ChainFinder {
     int64_t exit = 0;                 // where that chain leaves it
   };
 
-  // The record whose header lies at p; its tag and length are in the file.
-  RecordPlace placeAt(int64_t p) const {
-    const auto at = static_cast<size_t>(p);
-    const bool book = bytes_.substr(at, 4) == "BOOK";
-    return {static_cast<uint32_t>(p), static_cast<uint32_t>(lengthField(bytes_.substr(at + 4, 4))) |
-                                          (book ? RecordPlace::kBookMark : 0u)};
+  // The place of a record whose tag and length were read.
+  static RecordPlace placeOf(const RecordStep& record) {
+    const bool book = record.tag() == "BOOK";
+    return {static_cast<uint32_t>(record.at),
+            static_cast<uint32_t>(record.length) | (book ? RecordPlace::kBookMark : 0u)};
   }
 
   bool plausibleStart(int64_t p) const {
     for (int k = 0; k < kPlausibleRecords; ++k) {
       if (p == size_) return k > 0;
-      if (size_ - p < kRecordHeaderSize ||
-          !looksLikeRecordTag(bytes_.substr(static_cast<size_t>(p), 4))) {
+      const RecordStep record = recordAt(bytes_, p);
+      if (!record.reaches(kRecordHeaderSize, size_) || !looksLikeRecordTag(record.tag())) {
         return false;
       }
-      p += lengthField(bytes_.substr(static_cast<size_t>(p) + 4, 4)) + kRecordHeaderSize;
+      p = record.next();
     }
     return true;
   }
@@ -173,8 +172,10 @@ class ChainFinder {
       if (between && ++steps % kStepsBetweenCalls == 0) between();
       for (size_t k = 0; k < count; ++k) {
         const int64_t p = at[k];
-        if (p >= end[k] || size_ - p < kTagAndLengthSize) continue;
-        const RecordPlace place = placeAt(p);
+        if (p >= end[k]) continue;
+        const RecordStep record = recordAt(bytes_, p);
+        if (!record.read()) continue;
+        const RecordPlace place = placeOf(record);
         pieces_[first + k].places.push_back(place);
         at[k] = place.next();
         moved = true;

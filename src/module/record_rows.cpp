@@ -1,7 +1,6 @@
 #include "module/record_rows.h"
 
-#include "module/record_access.h"
-#include "module/record_layout.h"
+#include "module/header_step.h"
 #include "module/record_searches.h"
 
 namespace qs {
@@ -57,7 +56,7 @@ bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
   const auto size = static_cast<int64_t>(bytes.size());
   const int64_t start = p + kRecordHeaderSize;
   const int64_t end = start + L;
-  if (p < 0 || L < 0 || end > size) return false;
+  if (p < 0 || L < 0 || !fitsBefore(start, L, size)) return false;
   static const std::array<uint32_t, kBookFieldCount> kTags = [] {
     std::array<uint32_t, kBookFieldCount> made{};
     for (size_t f = 0; f < kBookFieldCount; ++f)
@@ -69,25 +68,24 @@ bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
   uint32_t present = 0;
   size_t next = 0;
   for (int64_t q = start; q < end;) {
-    if (end - q < kSubrecordHeaderSize) return false;
-    const std::string_view header = bytes.substr(static_cast<size_t>(q), kSubrecordHeaderSize);
-    const int32_t dataLength = lengthField(header.substr(4));
-    if (end - q - kSubrecordHeaderSize < dataLength) return false;
-    const uint32_t tag = foldedTagOf(header);
+    const SubrecordStep step = subrecordAt(bytes, q, end);
+    if (!step.whole(end)) return false;
+    const int32_t dataLength = step.length;
+    const uint32_t tag = foldedTagOf(step.tag());
     while (next < kBookFieldCount && kTags[next] != tag) ++next;
     if (next == kBookFieldCount) return false;
     at[next] = q;
     length[next] = dataLength;
     present |= uint32_t{1} << next;
     ++next;
-    q += int64_t{dataLength} + kSubrecordHeaderSize;
+    q = step.next();
   }
   // Every subrecord lies inside the file and none repeats a field's tag, so each search
   // finds its field's subrecord if that starts below its bound and is missing otherwise;
   // only an empty last subrecord starts at a field's bound.
   const int64_t bookBound = p + L + kSubrecordHeaderSize;
   const auto has = [&](size_t f) { return (present >> f & 1U) != 0; };
-  if (has(kBKDT) && size - at[kBKDT] <= kNinthDataByte) return false;
+  if (has(kBKDT) && !fitsBefore(at[kBKDT], kNinthDataByte + 1, size)) return false;
   for (size_t f = 0; f < kBookFieldCount; ++f) {
     if (has(f) && at[f] >= bookBound) return false;
   }
@@ -113,7 +111,7 @@ RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row,
   if (searches[kId].outcome == Outcome::Fails) return RowState::None;
 
   row.offset = static_cast<uint32_t>(p);
-  row.filled = 3;
+  row.filled = kBookFirstFieldColumn;
   std::array<int64_t, kBookFieldCount> at{};
   std::array<int64_t, kBookFieldCount> dataLength{};
   const auto placed = [&](RowState state) {
@@ -126,15 +124,15 @@ RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row,
       at[f] = searches[f].offset;
       dataLength[f] = searches[f].length;
     }
-    row.filled += 3;
+    row.filled += kBookColumnsPerField;
   }
-  row.filled += 3;
+  row.filled = kBookScrollColumn;
   if (searches[kScroll].outcome == Outcome::Fails) return placed(RowState::Short);
   if (searches[kScroll].outcome == Outcome::Found) {
     row.bkScroll =
         static_cast<uint8_t>(bytes[static_cast<size_t>(searches[kScroll].offset + kNinthDataByte)]);
   }
-  row.filled += 1;
+  row.filled = kBookColumns;
   return placed(RowState::Whole);
 }
 

@@ -4,8 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "module/record_access.h"
-#include "module/record_layout.h"
+#include "module/header_step.h"
 #include "platform/ascii.h"
 
 namespace qs {
@@ -37,22 +36,18 @@ static_assert(foldsAsLowerAscii());
 
 // The subrecord header at q as the searches read it.
 struct HeaderRead {
-  bool headerFits = false;
-  int32_t length = 0;
+  SubrecordStep step;
   uint32_t tag = 0;
   bool dataFits = false;
   bool ninthFits = false;
 
-  HeaderRead(std::string_view bytes, int64_t q) {
+  HeaderRead(std::string_view bytes, int64_t q)
+      : step(subrecordAt(bytes, q, static_cast<int64_t>(bytes.size()))) {
+    if (!step.read()) return;
     const auto size = static_cast<int64_t>(bytes.size());
-    headerFits = size - q >= kTagAndLengthSize;
-    if (!headerFits) return;
-    const std::string_view header =
-        bytes.substr(static_cast<size_t>(q), static_cast<size_t>(kTagAndLengthSize));
-    length = lengthField(header.substr(4));
-    tag = foldedTagOf(header);
-    dataFits = size - q - kSubrecordHeaderSize >= length;
-    ninthFits = size - q >= kNinthDataByte + 1;
+    tag = foldedTagOf(step.tag());
+    dataFits = step.whole(size);
+    ninthFits = step.reaches(kNinthDataByte + 1, size);
   }
 };
 
@@ -61,16 +56,17 @@ size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> 
   size_t answered = 0;
   for (SubrecordSearch& search : searches) {
     if (search.outcome != Outcome::Pending) continue;
-    const bool tagMatches = header.headerFits && header.tag == search.foldedTag;
+    const bool headerFits = header.step.read();
+    const bool tagMatches = headerFits && header.tag == search.foldedTag;
     if (q >= search.bound) {
       search.outcome = Outcome::Missing;
-    } else if (!header.headerFits || (!search.ninthByte && !header.dataFits) ||
+    } else if (!headerFits || (!search.ninthByte && !header.dataFits) ||
                (search.ninthByte && tagMatches && !header.ninthFits)) {
       search.outcome = Outcome::Fails;
-    } else if (tagMatches && !(search.passesEmpty && header.length == 0)) {
+    } else if (tagMatches && !(search.passesEmpty && header.step.length == 0)) {
       search.outcome = Outcome::Found;
       search.offset = q;
-      search.length = header.length;
+      search.length = header.step.length;
     } else {
       continue;
     }
@@ -134,11 +130,11 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   while (pending != 0 && q < size) {
     // At or past every bound, each pending search is missing whatever lies there.
     if (fast && q >= highestBound) break;
-    if (fast && q < lowestBound && size - q > kNinthDataByte) {
-      const char* header = bytes.data() + q;
-      const int32_t length = lengthField(std::string_view(header + 4, 4));
-      if (!needData || size - q - kSubrecordHeaderSize >= length) {
-        const uint32_t tag = foldWord(wordAt(header));
+    if (fast && q < lowestBound && fitsBefore(q, kNinthDataByte + 1, size)) {
+      const SubrecordStep step = subrecordAt(bytes, q, size);
+      const int32_t length = step.length;
+      if (!needData || step.whole(size)) {
+        const uint32_t tag = foldWord(wordAt(step.header));
         uint32_t matched = 0;
         for (uint32_t left = pending; left != 0; left &= left - 1) {
           const auto i = static_cast<size_t>(std::countr_zero(left));
@@ -155,15 +151,15 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
           pending &= ~(uint32_t{1} << i);
         }
         if (pending != before) narrow();
-        q += int64_t{length} + kSubrecordHeaderSize;
+        q = step.next();
         continue;
       }
     }
     // Near a bound or the end of the file each search takes its own answer.
     const HeaderRead header(bytes, q);
     if (answerAt(header, q, searches) > 0) settle();
-    if (!header.headerFits) break;  // every search is answered by now
-    q += int64_t{header.length} + kSubrecordHeaderSize;
+    if (!header.step.read()) break;  // every search is answered by now
+    q = header.step.next();
   }
   for (SubrecordSearch& search : searches) {
     if (search.outcome == Outcome::Pending) search.outcome = Outcome::Missing;

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "module/header_step.h"
 #include "module/module_index.h"
 #include "module/record_access.h"
 #include "module/record_layout.h"
@@ -69,12 +70,10 @@ bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrec
   out.clear();
   int64_t q = start;
   while (q < end) {
-    if (end - q < kSubrecordHeaderSize) return false;
-    const auto at = static_cast<size_t>(q);
-    const int64_t size = int64_t{lengthField(bytes.substr(at + 4, 4))} + kSubrecordHeaderSize;
-    if (size > end - q) return false;
-    out.push_back({q, size, bytes.substr(at, 4)});
-    q += size;
+    const SubrecordStep sub = subrecordAt(bytes, q, end);
+    if (!sub.whole(end)) return false;
+    out.push_back({q, sub.size(), sub.tag()});
+    q = sub.next();
   }
   return true;
 }
@@ -82,11 +81,9 @@ bool tile(std::string_view bytes, int64_t start, int64_t end, std::vector<Subrec
 // Whether the subrecords' headers fill [start, end) exactly, as `tile` tells without a list.
 bool tiles(std::string_view bytes, int64_t start, int64_t end) {
   for (int64_t q = start; q < end;) {
-    if (end - q < kSubrecordHeaderSize) return false;
-    const int64_t size =
-        int64_t{lengthField(bytes.substr(static_cast<size_t>(q) + 4, 4))} + kSubrecordHeaderSize;
-    if (size > end - q) return false;
-    q += size;
+    const SubrecordStep sub = subrecordAt(bytes, q, end);
+    if (!sub.whole(end)) return false;
+    q = sub.next();
   }
   return true;
 }
@@ -108,11 +105,13 @@ class HexReads {
   explicit HexReads(int64_t length) : length_(length) {}
   void next(std::string_view tag, int64_t size) {
     if (done_) return;
-    if (at_ >= length_ - kSubrecordHeaderSize) {  // at or past the bound: not examined
+    // At or past the bound: not examined.
+    if (!fitsBefore(at_, kSubrecordHeaderSize + 1, length_)) {
       done_ = true;
       return;
     }
-    if (at_ >= length_ - kNinthDataByte) {  // its byte at offset + 16 lies past the record
+    // Its byte at offset + 16 lies past the record.
+    if (!fitsBefore(at_, kNinthDataByte + 1, length_)) {
       within_ = false;
       done_ = true;
       return;
