@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/registry.h"
@@ -9,9 +10,6 @@
 namespace qs {
 
 namespace {
-
-constexpr const char* kKey = "Software\\Bethesda Softworks\\Morrowind";
-constexpr const char* kValue = "Installed Path";
 
 class KeyHandle {
  public:
@@ -25,18 +23,18 @@ class KeyHandle {
   HKEY key_;
 };
 
-[[noreturn]] void fail(LONG error) {
-  throw RegistryError(std::string("the registry value \"") + kValue +
+[[noreturn]] void fail(const std::string& value, LONG error) {
+  throw RegistryError("the registry value \"" + value +
                       "\" cannot be read: " + win32ErrorText(static_cast<uint32_t>(error)));
 }
 
-class Win32Registry final : public Registry {
+class Win32Values final : public RegistryValues {
  public:
-  std::optional<std::string> installedPath() override {
-    // The game's installer is a 32-bit program: on 64-bit Windows its key lies in the 32-bit
-    // view, which is also the only one the tool ever read.
+  std::optional<std::string> text(RegistryView view, const std::string& keyPath,
+                                  const std::string& value) override {
+    const REGSAM bits = view == RegistryView::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE | bits, &opened) !=
         ERROR_SUCCESS) {
       return std::nullopt;
     }
@@ -45,22 +43,31 @@ class Win32Registry final : public Registry {
     for (;;) {
       DWORD type = REG_NONE;
       auto size = static_cast<DWORD>(data.size());
-      const LONG result = RegQueryValueExA(key.get(), kValue, nullptr, &type,
+      const LONG result = RegQueryValueExA(key.get(), value.c_str(), nullptr, &type,
                                            reinterpret_cast<BYTE*>(data.data()), &size);
       if (result == ERROR_FILE_NOT_FOUND) return std::string();
       if (result == ERROR_MORE_DATA) {
         data.resize(static_cast<size_t>(size) + 1);
         continue;
       }
-      if (result != ERROR_SUCCESS) fail(result);
+      if (result != ERROR_SUCCESS) fail(value, result);
       if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw RegistryError(std::string("the registry value \"") + kValue + "\" is not text");
+        throw RegistryError("the registry value \"" + value + "\" is not text");
       }
       // Stored with or without its terminating zero; the text ends at the first zero.
       const size_t length = static_cast<size_t>(size);
       return std::string(data.data(), strnlen(data.data(), length));
     }
   }
+};
+
+class Win32Registry final : public Registry {
+ public:
+  std::optional<std::string> installedPath() override { return windowsGameFolder(values_); }
+  std::vector<std::string> placesLooked() override { return windowsGameKeys(); }
+
+ private:
+  Win32Values values_;
 };
 
 }  // namespace

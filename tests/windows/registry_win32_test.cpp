@@ -79,9 +79,14 @@ class RegistryWin32 : public testing::Test {
   static void removeKeys() {
     for (const View view : {View::Bits32, View::Bits64}) {
       // Fails harmlessly when the key is not there.
-      runReg({"delete", kGameRegistryKey, "/f", viewOption(view)});
+      for (const char* key : {kGameRegistryKey, kGogKey, kSteamKey}) {
+        runReg({"delete", key, "/f", viewOption(view)});
+      }
     }
   }
+  static constexpr const char* kGogKey = "HKLM\\SOFTWARE\\GOG.com\\Games\\1435828767";
+  static constexpr const char* kSteamKey =
+      "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Steam App 22320";
 };
 
 TEST_F(RegistryWin32, AnswersEachSharedCase) {
@@ -129,6 +134,21 @@ TEST_F(RegistryWin32, TheKeyOfThe64BitViewIsNotTheGames) {
   addValue("REG_SZ", "C:\\Games\\Morrowind64", View::Bits64);
   EXPECT_EQ(systemRegistry().installedPath(), std::nullopt);
   addValue("REG_SZ", "C:\\Games\\Morrowind", View::Bits32);
+  EXPECT_EQ(systemRegistry().installedPath(), std::optional<std::string>("C:\\Games\\Morrowind"));
+}
+
+// GOG's and Steam's installers record the folder under their own keys, which the game's own
+// value, once it is there, overrides.
+TEST_F(RegistryWin32, WithoutTheGamesValueTheInstallersKeysNameTheFolder) {
+  ASSERT_EQ(runReg({"add", kSteamKey, "/v", "InstallLocation", "/t", "REG_SZ", "/d",
+                    "C:\\Steam\\steamapps\\common\\Morrowind", "/f", "/reg:64"}),
+            0);
+  EXPECT_EQ(systemRegistry().installedPath(),
+            std::optional<std::string>("C:\\Steam\\steamapps\\common\\Morrowind"));
+  ASSERT_EQ(
+      runReg({"add", kGogKey, "/v", "path", "/t", "REG_SZ", "/d", "C:\\GOG", "/f", "/reg:32"}), 0);
+  EXPECT_EQ(systemRegistry().installedPath(), std::optional<std::string>("C:\\GOG"));
+  addValue("REG_SZ", "C:\\Games\\Morrowind");
   EXPECT_EQ(systemRegistry().installedPath(), std::optional<std::string>("C:\\Games\\Morrowind"));
 }
 
