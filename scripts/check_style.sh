@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The layout that .clang-format gives, and .clang-tidy's checks on the core libraries.
+# The layout that .clang-format gives, the layers' one-way includes (check_layers.sh), and
+# .clang-tidy's checks on the core libraries.
 # Usage: scripts/check_style.sh BUILD_DIR   (a configured build with compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,6 +8,8 @@ build=${1:?usage: scripts/check_style.sh BUILD_DIR}
 
 find src tests bench fuzz data \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror
+
+scripts/check_layers.sh
 
 # The Win32 files build only in the cross build, whose compile commands are not this one's.
 mapfile -t core < <(ls src/platform/*.cpp src/module/*.cpp src/patch/*.cpp src/control/*.cpp |

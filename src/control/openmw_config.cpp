@@ -49,19 +49,10 @@ std::string expandTokens(std::string path, const OpenMwTokens& tokens) {
   return path;
 }
 
-bool endsWithSeparator(std::string_view folder) {
-  if (folder.empty()) return false;
-#ifdef _WIN32
-  return folder.back() == '\\' || folder.back() == '/';
-#else
-  return folder.back() == '/';
-#endif
-}
-
 // A folder that ends in a separator (as "?userdata?" gives it) gets no second one.
 std::string inFolder(std::string_view folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
-  if (endsWithSeparator(folder)) return std::string(folder) + std::string(name);
+  if (endsInSeparator(folder)) return std::string(folder) + std::string(name);
   return joinPath(folder, name);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/file_system.h"
+#include "platform/this_system.h"
 
 namespace qs {
 
@@ -46,22 +47,16 @@ std::vector<OpenMwInstall> windowsOpenMwInstalls(const std::string& documents,
       {user + "openmw.cfg", local.empty() ? std::string() : local + "openmw.cfg", {user, local}}};
 }
 
-std::vector<OpenMwInstall> macOpenMwInstalls(const std::string& home) {
-  return {{under(home, "Library/Preferences/openmw/openmw.cfg", '/'),
-           std::string(),
-           {under(home, "Library/Application Support/openmw/", '/'), std::string()}}};
-}
-
 std::vector<OpenMwInstall> systemOpenMwInstalls() {
-#if defined(_WIN32)
-  // The install folder is not recorded anywhere we read; the user's file names the data folders.
-  return windowsOpenMwInstalls(under(environment("USERPROFILE"), "Documents", '\\'), std::string());
-#elif defined(__APPLE__)
-  return macOpenMwInstalls(environment("HOME"));
-#else
-  return linuxOpenMwInstalls(environment("HOME"), environment("XDG_CONFIG_HOME"),
-                             environment("XDG_DATA_HOME"), "/etc/openmw/openmw.cfg");
-#endif
+  if constexpr (kBuiltForWindows) {
+    // The install folder is not recorded anywhere we read; the user's file names the data
+    // folders.
+    return windowsOpenMwInstalls(under(environment("USERPROFILE"), "Documents", '\\'),
+                                 std::string());
+  } else {
+    return linuxOpenMwInstalls(environment("HOME"), environment("XDG_CONFIG_HOME"),
+                               environment("XDG_DATA_HOME"), "/etc/openmw/openmw.cfg");
+  }
 }
 
 const OpenMwInstall* firstOpenMwInstall(FileSystem& fileSystem,

@@ -31,8 +31,6 @@ std::vector<OpenMwInstall> linuxOpenMwInstalls(const std::string& home,
 // Windows: Documents\My Games\OpenMW; the install folder's file where it is known.
 std::vector<OpenMwInstall> windowsOpenMwInstalls(const std::string& documents,
                                                  const std::string& installFolder);
-// macOS: ~/Library/Preferences/openmw, user data in ~/Library/Application Support/openmw.
-std::vector<OpenMwInstall> macOpenMwInstalls(const std::string& home);
 
 // This machine's, from its environment; in order of preference.
 std::vector<OpenMwInstall> systemOpenMwInstalls();

@@ -30,18 +30,21 @@ std::string_view folderPart(std::string_view path) {
   return path.substr(0, afterLastSeparator(path));
 }
 
+bool endsInSeparator(std::string_view path) {
+#ifdef _WIN32
+  return path.ends_with('\\') || path.ends_with('/');
+#else
+  return path.ends_with('/');
+#endif
+}
+
 std::string joinPath(std::string_view folder, std::string_view name) {
   std::string joined;
   joined.reserve(folder.size() + 1 + name.size());
   joined.append(folder);
   // A folder given with its separator (a drive's root, the registry's install path) gets no
   // second one: the same file must read the same from every source.
-#ifdef _WIN32
-  const bool ended = folder.ends_with('\\') || folder.ends_with('/');
-#else
-  const bool ended = folder.ends_with('/');
-#endif
-  if (!ended) joined.push_back(kPathSeparator);
+  if (!endsInSeparator(folder)) joined.push_back(kPathSeparator);
   joined.append(name);
   return joined;
 }

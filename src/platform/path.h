@@ -17,6 +17,8 @@ inline constexpr char kPathSeparator = '/';
 std::string_view fileNamePart(std::string_view path);
 // The path up to and including that separator; empty when there is none.
 std::string_view folderPart(std::string_view path);
+// Whether the path ends in a separator (on Windows a backslash or a slash).
+bool endsInSeparator(std::string_view path);
 // folder + separator + name, the separator left out where the folder ends in one; no other
 // separator is folded.
 std::string joinPath(std::string_view folder, std::string_view name);

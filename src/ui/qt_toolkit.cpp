@@ -11,30 +11,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "platform/coarse_clock.h"
 #include "ui/qt_text.h"
-
-#ifdef __linux__
-#include <time.h>
-#endif
-#include <chrono>
 
 namespace qs::ui {
 
 namespace {
-
-// Read after every record of a walk: the coarse clock costs a few nanoseconds and ticks
-// every few milliseconds, which is fine enough for the pump's interval.
-int64_t pumpClock() {
-#ifdef __linux__
-  timespec now{};
-  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-  }
-#endif
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 QString title(std::string_view text) {
   return QString::fromLatin1(text.data(), text.size());
@@ -161,14 +143,14 @@ bool QtToolkit::browseFolder(std::string& folder) {
 }
 
 void QtToolkit::pumpEvents() {
-  const int64_t now = pumpClock();
+  const int64_t now = coarseMilliseconds();
   if (lastPump_ && now - *lastPump_ < kPumpInterval) return;
   refreshWindow(Refresh::Live);
   // One pass of the event dispatcher may leave timers and repaints for the next; pass
   // again until nothing is pending, within a budget that a stream of events cannot
   // stretch into a stalled walk.
   QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpBudget);
-  lastPump_ = pumpClock();
+  lastPump_ = coarseMilliseconds();
 }
 
 }  // namespace qs::ui

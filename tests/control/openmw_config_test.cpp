@@ -337,10 +337,6 @@ TEST(OpenMwPlaces, OtherSystemsKeepTheirOwnFolders) {
   EXPECT_EQ(windows[0].globalConfig, "D:\\OpenMW\\openmw.cfg");
   EXPECT_EQ(windows[0].tokens.userData, "C:\\Users\\p\\Documents\\My Games\\OpenMW\\");
   EXPECT_EQ(windows[0].tokens.local, "D:\\OpenMW\\");
-  const auto mac = macOpenMwInstalls("/Users/p");
-  ASSERT_EQ(mac.size(), 1u);
-  EXPECT_EQ(mac[0].userConfig, "/Users/p/Library/Preferences/openmw/openmw.cfg");
-  EXPECT_EQ(mac[0].tokens.userData, "/Users/p/Library/Application Support/openmw/");
 }
 
 TEST(OpenMwPlaces, ANamedFileIsReadAlone) {
