@@ -144,6 +144,17 @@ class TForm1 : private WalkObserver {
   // once, so no module is ever rebuilt from another one's tables.
   std::optional<ModuleSnapshot> patchSeen_;
   std::string patchPath_;
+  // The plugins that Open Active Plugins took and the list they came from: a patch run tells
+  // when that list cannot load the master its patched plugins gain.
+  struct ActiveList {
+    std::string installPath;             // the game's, for Morrowind.ini's list
+    std::optional<OpenMwConfig> openMw;  // the open engine's configuration, for its list
+    std::vector<std::string> plugins;
+  };
+  std::optional<ActiveList> activeList_;
+  // The text of the box that follows the patch summary, when the active list cannot load the
+  // master that `rewritten` now ask for.
+  std::optional<std::string> masterWarning(const std::vector<std::string>& rewritten);
 };
 
 }  // namespace qs

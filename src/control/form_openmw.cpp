@@ -13,9 +13,8 @@ bool TForm1::addOpenMwPlugins() {
       readOpenMwInstall(services_.fileSystem, services_.openMwInstalls);
   if (!config) return false;
   // As for the game's list: no duplicate test, and a plugin no data folder holds goes in too.
-  for (std::string& path : openMwPluginPaths(*config)) {
-    TreeView1.add(PluginsNode, std::move(path));
-  }
+  activeList_ = ActiveList{std::string(), *config, openMwPluginPaths(*config)};
+  for (const std::string& path : activeList_->plugins) TreeView1.add(PluginsNode, path);
   TreeView1.expand(PluginsNode);
   return true;
 }

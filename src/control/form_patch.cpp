@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/form.h"
+#include "control/master_check.h"
 #include "patch/module_check.h"
 #include "patch/rewriter.h"
 #include "platform/file_system.h"
@@ -18,24 +21,41 @@ void TForm1::TBItem5Click() {
     if (lvpatch.cell(row, 1) == "Yes") modules.emplace_back(lvpatch.cell(row, 0));
   }
   OncePerRun once(services_.fileSystem, modules);
-  int patched = 0;
+  std::vector<std::string> rewritten;
   for (size_t row = 0; row < rows && !closeRequested_; ++row) {
     if (lvpatch.cell(row, 1) != "Yes") continue;
     PatchIndex = static_cast<int>(row);
     if (!once.claim(std::string(lvpatch.cell(row, 0)))) continue;
-    if (Scan2() && Save()) ++patched;
+    if (Scan2() && Save()) rewritten.emplace_back(lvpatch.cell(row, 0));
   }
-  if (!closeRequested_ && patched > 0) {
-    toolkit_.showInformation(std::to_string(patched) +
+  if (!closeRequested_ && !rewritten.empty()) {
+    toolkit_.showInformation(std::to_string(rewritten.size()) +
                              " module(s) have been patched.\r\rClick the \"Scan Modules\" button "
                              "again if you wish to check these modules have been patched "
                              "correctly.");
+    if (const std::optional<std::string> warning = masterWarning(rewritten)) {
+      toolkit_.showInformation(*warning);
+    }
   }
   buttons.enable(TBItem1);
   buttons.enable(TBItem2);
   buttons.enable(TBItem3);
   buttons.enable(TBItem4);
   buttons.disable(TBItem5);
+}
+
+std::optional<std::string> TForm1::masterWarning(const std::vector<std::string>& rewritten) {
+  if (!activeList_) return std::nullopt;
+  const std::optional<std::string> master = referenceMaster(lvref);
+  if (!master) return std::nullopt;
+  std::vector<std::string> plugins;
+  for (const std::string& path : rewritten) {
+    const std::vector<std::string>& listed = activeList_->plugins;
+    if (std::find(listed.begin(), listed.end(), path) != listed.end()) plugins.push_back(path);
+  }
+  return activeList_->openMw
+             ? openMwMasterWarning(*activeList_->openMw, *master, plugins)
+             : gameMasterWarning(services_.fileSystem, activeList_->installPath, *master, plugins);
 }
 
 bool TForm1::Scan2() {

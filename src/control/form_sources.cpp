@@ -116,9 +116,8 @@ void TForm1::TBItem3Click() {
 void TForm1::Getini() {
   if (InstallPath.empty() && addOpenMwPlugins()) return;
   // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
-  for (std::string& path : activePluginPaths(InstallPath, GameCodePage)) {
-    TreeView1.add(PluginsNode, std::move(path));
-  }
+  activeList_ = ActiveList{InstallPath, std::nullopt, activePluginPaths(InstallPath, GameCodePage)};
+  for (const std::string& path : activeList_->plugins) TreeView1.add(PluginsNode, path);
   TreeView1.expand(PluginsNode);
 }
 

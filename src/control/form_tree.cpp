@@ -61,6 +61,7 @@ void TForm1::RemoveAll1Click() {
     TreeNode* node = TreeView1.nodeAt(i);
     if (node && !isSavesNode(node)) TreeView1.remove(node);
   }
+  activeList_.reset();
   buttons.enable(TBItem3);
   buttons.disable(TBItem4);
   buttons.disable(TBItem5);

@@ -56,6 +56,34 @@ TEST_F(OpenMwFallback, WithoutAGameTheContentListsPluginsGoInInLoadOrder) {
   EXPECT_TRUE(h.toolkit.boxes.empty());
 }
 
+// OpenMW will not start unless the master a patched plugin gains is listed before it and lies in
+// a data folder: one box after the summary says what is wanting, none where all is in place.
+TEST_F(OpenMwFallback, AfterThePatchABoxSaysWhenOpenMwCannotLoadTheMaster) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "not listed");
+    h.dir.write("game data/Mod.esp", moduleBytes(true));
+    std::filesystem::remove(h.dir.path() / "game data/Mod.esp.bak");
+    h.dir.write("game data/Quillspin_1.esm", moduleBytes(false));
+    contentList(inPlace ? "content=Morrowind.esm\r\ncontent=Quillspin_1.esm\r\ncontent=Mod.esp\r\n"
+                        : "content=Morrowind.esm\r\ncontent=Mod.esp\r\n");
+    clickOpenActivePlugins();
+    h.form->click(TBItem4);
+    h.toolkit.boxes.clear();
+    h.form->click(TBItem5);
+    const Texts boxes = h.toolkit.texts(BoxKind::Information);
+    ASSERT_EQ(boxes.size(), inPlace ? 1u : 2u);
+    EXPECT_TRUE(boxes[0].starts_with("1 module(s) have been patched.")) << boxes[0];
+    if (!inPlace) {
+      EXPECT_EQ(
+          boxes[1],
+          "The patched plugin Mod.esp now needs the master Quillspin_1.esm, which openmw.cfg's "
+          "content list does not name before it: OpenMW will not start. Add the line "
+          "content=Quillspin_1.esm to openmw.cfg above its own (or tick it in the launcher's "
+          "data files, above it).");
+    }
+  }
+}
+
 TEST_F(OpenMwFallback, AListOfMastersOnlyLeavesTheButtonOn) {
   contentList("content=Morrowind.esm\r\ncontent=Tribunal.esm\r\n");
   clickOpenActivePlugins();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "form_harness.h"
+#include "platform/path.h"
 
 namespace qs::test {
 namespace {
@@ -68,6 +69,51 @@ TEST(PatchCommand, AModulePatchedElsewhereSinceTheScanGetsNoBox) {
                                "patched correctly."}}));
   EXPECT_FALSE(std::filesystem::exists(b + ".bak"));
   EXPECT_TRUE(std::filesystem::exists(a + ".bak"));
+}
+
+// Patched plugins now ask for the reference file's master, which the game loads only from its
+// Data Files: when the plugins came from its list, one box after the summary says so.
+TEST(PatchCommand, AfterPatchingTheActivePluginsABoxSaysWhenTheirMasterIsMissing) {
+  const std::string summary =
+      "2 module(s) have been patched.\r\rClick the \"Scan Modules\" button again if you wish "
+      "to check these modules have been patched correctly.";
+  struct Case {
+    const char* name;
+    bool fromList;  // added through Open Active Plugins, else through Open File(s)
+    bool masterThere;
+  };
+  for (const Case& c : {Case{"missing", true, false}, Case{"there", true, true},
+                        Case{"files chosen", false, false}}) {
+    SCOPED_TRACE(c.name);
+    FormHarness h;
+    const std::string a = h.module("Data Files/a.esp", true);
+    const std::string b = h.module("Data Files/b.esp", true);
+    h.module("Data Files/c.esp", false);
+    if (c.masterThere) h.module("Data Files/quillspin_1.ESM", false);
+    h.dir.write("Morrowind.ini",
+                "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=a.esp\r\n"
+                "GameFile2=c.esp\r\nGameFile3=b.esp\r\n");
+    h.start();
+    if (c.fromList) {
+      h.form->click(TBItem3);
+    } else {
+      h.openFiles({a, b});
+    }
+    h.form->click(TBItem4);
+    h.toolkit.boxes.clear();
+    h.form->click(TBItem5);
+    std::vector<Box> expected = {{BoxKind::Information, summary}};
+    if (c.fromList && !c.masterThere) {
+      expected.push_back(
+          {BoxKind::Information,
+           "The patched plugins a.esp and b.esp now need the master Quillspin_1.esm, which is not "
+           "in the game's Data Files folder " +
+               joinPath(h.install(), "Data Files") +
+               ": the game cannot load those plugins without it. Put Quillspin_1.esm into that "
+               "folder."});
+    }
+    EXPECT_EQ(h.toolkit.boxes, expected);
+  }
 }
 
 }  // namespace
