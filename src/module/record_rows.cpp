@@ -29,7 +29,8 @@ RowState fillSourceRow(std::string_view bytes, int64_t p, std::string_view t, in
 }
 
 BookSearches bookSearches(int64_t p, int64_t L) {
-  // An SCRI without data is no script: its search goes on past it.
+  // An SCRI without data is no script: its search goes on past it, and past one stops at a
+  // subrecord that runs past the record or the file, as a book without a script.
   static const BookSearches kBookSearches = [] {
     BookSearches made;
     for (size_t f = 0; f < kBookFieldCount; ++f) made[f] = {kBookTags[f], 0, false, f == kSCRI};
@@ -42,6 +43,7 @@ BookSearches bookSearches(int64_t p, int64_t L) {
   BookSearches searches = kBookSearches;
   for (SubrecordSearch& search : searches) search.bound = p + L + kSubrecordHeaderSize;
   searches[kBookId].bound = p + L;
+  searches[kSCRI].end = p + kRecordHeaderSize + L;
   return searches;
 }
 

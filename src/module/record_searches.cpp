@@ -51,14 +51,23 @@ struct HeaderRead {
   }
 };
 
-// Answers every pending search that the subrecord at q settles; returns how many it did.
+// Whether the subrecord at q with `length` data bytes ends past the search's end.
+bool runsPast(int64_t q, int32_t length, const SubrecordSearch& search) {
+  return search.end - q - kSubrecordHeaderSize < length;
+}
+
+// Answers every pending search that the subrecord at q settles; returns how many it did
+// or changed.
 size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> searches) {
   size_t answered = 0;
   for (SubrecordSearch& search : searches) {
     if (search.outcome != Outcome::Pending) continue;
     const bool headerFits = header.step.read();
     const bool tagMatches = headerFits && header.tag == search.foldedTag;
-    if (q >= search.bound) {
+    // Past an empty one of its tag, a subrecord beyond the record or the file ends the search.
+    const bool stops =
+        search.passedEmpty && (!header.dataFits || runsPast(q, header.step.length, search));
+    if (q >= search.bound || stops) {
       search.outcome = Outcome::Missing;
     } else if (!headerFits || (!search.ninthByte && !header.dataFits) ||
                (search.ninthByte && tagMatches && !header.ninthFits)) {
@@ -67,6 +76,8 @@ size_t answerAt(const HeaderRead& header, int64_t q, std::span<SubrecordSearch> 
       search.outcome = Outcome::Found;
       search.offset = q;
       search.length = header.step.length;
+    } else if (tagMatches && search.passesEmpty && !search.passedEmpty) {
+      search.passedEmpty = true;  // still pending, but it now stops where others fail
     } else {
       continue;
     }
@@ -86,7 +97,10 @@ SubrecordSearch::SubrecordSearch(std::string_view tag, int64_t searchBound, bool
 
 void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSearch> searches) {
   const auto size = static_cast<int64_t>(bytes.size());
-  for (SubrecordSearch& search : searches) search.outcome = Outcome::Pending;
+  for (SubrecordSearch& search : searches) {
+    search.outcome = Outcome::Pending;
+    search.passedEmpty = false;
+  }
   // The pending searches as bits, with what they have in common: a subrecord below every
   // bound whose reads all lie in the file answers only the searches for its tag.
   // Only the first searches.size() are set and read: left uncleared, as clearing them
@@ -94,10 +108,12 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   std::array<uint32_t, kMostFast> tags;   // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<int64_t, kMostFast> bounds;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   uint32_t dataReads = 0;  // the searches that read the data of every subrecord they pass
+  uint32_t stopping = 0;   // those that passed an empty one and stop at one past their end
   const bool fast = searches.size() <= kMostFast;
   uint32_t pending = 0;
   int64_t lowestBound = INT64_MAX;
   int64_t highestBound = INT64_MIN;
+  int64_t lowestEnd = INT64_MAX;
   bool needData = false;
   if (fast) {
     for (size_t i = 0; i < searches.size(); ++i) {
@@ -110,17 +126,21 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
   const auto narrow = [&] {
     lowestBound = INT64_MAX;
     highestBound = INT64_MIN;
+    lowestEnd = INT64_MAX;
     for (uint32_t left = pending; fast && left != 0; left &= left - 1) {
-      const int64_t bound = bounds[static_cast<size_t>(std::countr_zero(left))];
-      lowestBound = std::min(lowestBound, bound);
-      highestBound = std::max(highestBound, bound);
+      const auto i = static_cast<size_t>(std::countr_zero(left));
+      lowestBound = std::min(lowestBound, bounds[i]);
+      highestBound = std::max(highestBound, bounds[i]);
+      if ((stopping >> i & 1U) != 0) lowestEnd = std::min(lowestEnd, searches[i].end);
     }
     needData = (pending & dataReads) != 0;
   };
   const auto settle = [&] {
     pending = 0;
+    stopping = 0;
     for (size_t i = 0; i < searches.size(); ++i) {
       pending |= uint32_t{searches[i].outcome == Outcome::Pending} << (i % kMostFast);
+      stopping |= uint32_t{searches[i].passedEmpty} << (i % kMostFast);
     }
     narrow();
   };
@@ -133,7 +153,7 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
     if (fast && q < lowestBound && fitsBefore(q, kNinthDataByte + 1, size)) {
       const SubrecordStep step = subrecordAt(bytes, q, size);
       const int32_t length = step.length;
-      if (!needData || step.whole(size)) {
+      if ((!needData || step.whole(size)) && lowestEnd - q - kSubrecordHeaderSize >= length) {
         const uint32_t tag = foldWord(wordAt(step.header));
         uint32_t matched = 0;
         for (uint32_t left = pending; left != 0; left &= left - 1) {
@@ -141,16 +161,21 @@ void answerSearches(std::string_view bytes, int64_t start, std::span<SubrecordSe
           matched |= uint32_t{tags[i] == tag} << i;
         }
         const uint32_t before = pending;
+        const uint32_t stoppingBefore = stopping;
         for (; matched != 0; matched &= matched - 1) {
           const auto i = static_cast<size_t>(std::countr_zero(matched));
           SubrecordSearch& search = searches[i];
-          if (search.passesEmpty && length == 0) continue;
+          if (search.passesEmpty && length == 0) {
+            search.passedEmpty = true;
+            stopping |= uint32_t{1} << i;
+            continue;
+          }
           search.outcome = Outcome::Found;
           search.offset = q;
           search.length = length;
           pending &= ~(uint32_t{1} << i);
         }
-        if (pending != before) narrow();
+        if (pending != before || stopping != stoppingBefore) narrow();
         q = step.next();
         continue;
       }

@@ -42,14 +42,18 @@ struct SubrecordSearch {
   SubrecordSearch() = default;
   // `tag` has four bytes; `ninthByte` asks as GetSpecificHex does, reading the byte at
   // offset + 16 of the subrecord with the tag instead of the data of every examined one.
-  // `passesEmpty` goes on past a subrecord with the tag that holds no data.
+  // `passesEmpty` goes on past a subrecord with the tag that holds no data; once it has
+  // passed one, a subrecord that runs past `end` or the file is no reason to fail: the
+  // search stops there, missing.
   SubrecordSearch(std::string_view tag, int64_t searchBound, bool readsNinthByte = false,
                   bool passesEmptyOnes = false);
 
   uint32_t foldedTag = 0;
   int64_t bound = 0;
+  int64_t end = INT64_MAX;  // of the record searched, for a search that passes empty ones
   bool ninthByte = false;
   bool passesEmpty = false;
+  bool passedEmpty = false;
   Outcome outcome = Outcome::Pending;
   int64_t offset = 0;  // of the subrecord found
   int32_t length = 0;  // its data length

@@ -261,6 +261,61 @@ TEST(Loadsource, OnlyTheBkdtItselfNeedsItsNinthDataByteInTheFile) {
   }
 }
 
+TEST(Loadsource, PastAnEmptyScriptADamagedSubrecordEndsTheScriptSearchNotTheWalk) {
+  // A book whose SCRI holds nothing, its other fields whole, then a subrecord that runs past
+  // the record or the file: the book has no script and the walk reads on to the later book.
+  const std::string header = test::headerRecord();
+  const std::string fields = subrecord("NAME", z("damaged")) + subrecord("MODL", z("m")) +
+                             subrecord("FNAM", z("f")) + subrecord("BKDT", std::string(20, '\0')) +
+                             subrecord("SCRI", "") + subrecord("ITEX", z("i")) +
+                             subrecord("TEXT", z("t")) + subrecord("ENAM", z("e"));
+  test::Book later;
+  later.id = "later";
+  const std::string laterBook = bookRecord(later);
+  const auto body = [&](const std::string& last) { return fields + last; };
+  const auto lengthOf = [](const std::string& text) { return static_cast<uint32_t>(text.size()); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t books;  // the later one read too
+  };
+  const std::string pastFile = subrecord("XXXX", "abc", 0xFFFFFF);
+  const std::string scriptPastRecord = subrecord("SCRI", "abc", 40);
+  const Case cases[] = {
+      {"its data past the file, the record's length whole",
+       header + record("BOOK", body(pastFile)) + laterBook, 2},
+      {"an SCRI with data, past the record", header + record("BOOK", body(scriptPastRecord)) +
+       laterBook, 2},
+      {"the record's length past the file, the subrecord's data too",
+       header + record("BOOK", body(subrecord("XXXX", "ab", 99)), lengthOf(body(pastFile)) + 50),
+       1},
+      {"a subrecord header cut by the end of the file",
+       header + record("BOOK", body("XXXX"), lengthOf(body(pastFile))), 1},
+  };
+  for (const Case& c : cases) {
+    for (const WalkSplit& split : {WalkSplit{}, WalkSplit{0, 1}}) {
+      Walk walk(c.bytes, split);
+      EXPECT_FALSE(walk.index.walkFailed) << c.what;
+      EXPECT_TRUE(walk.stream.isOpen()) << c.what;
+      ASSERT_EQ(walk.index.lvdata.size(), c.books) << c.what;
+      const BookRow& damaged = walk.index.lvdata[0];
+      EXPECT_TRUE(damaged.complete()) << c.what;
+      EXPECT_FALSE(walk.index.hasScript(damaged)) << c.what;
+      EXPECT_FALSE(walk.index.field(damaged, kSCRI).present()) << c.what;
+      EXPECT_EQ(walk.index.field(damaged, kENAM).data, z("e")) << c.what;
+      ASSERT_EQ(walk.text.lvdisplay.size(), c.books) << c.what;
+      for (const auto& shown : walk.text.lvdisplay) {
+        ASSERT_EQ(shown.size(), 3u) << c.what;
+        EXPECT_EQ(shown[2], "") << c.what;  // the Script column
+      }
+      if (c.books == 2) EXPECT_EQ(walk.index.field(walk.index.lvdata[1], kNAME).data, z("later"));
+    }
+  }
+  // Without the empty SCRI before it, the same subrecord is a read error, as it always was.
+  Walk plain(header + record("BOOK", subrecord("NAME", z("b")) + pastFile) + laterBook);
+  EXPECT_TRUE(plain.index.walkFailed);
+}
+
 TEST(Loadsource, TheFourthLengthByteDoesNotMoveTheWalk) {
   const std::string misc =
       record("MISC", subrecord("NAME", "m") + std::string(16, '\0'), 25 | 0xAB000000u);

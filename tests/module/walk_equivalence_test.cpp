@@ -147,16 +147,27 @@ TEST_P(WalkEquivalence, AgreesOnEveryCutOfAWellFormedModule) {
 
 TEST_P(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
   // The last subrecord's length moves its end across the book bound, the record's end
-  // and the file's end, with and without the ninth byte of BKDT in the file.
-  for (const char* tag : {"BKDT", "ENAM", "TEXT", "XXXX"}) {
-    for (uint32_t length = 0; length < 40; ++length) {
-      for (const uint32_t fourth : {0u, 0x7F000000u}) {
-        const std::string body = test::subrecord("NAME", test::z("id")) +
-                                 test::subrecord(tag, std::string(12, 'd'), length | fourth);
-        for (const uint32_t recordLength : {static_cast<uint32_t>(body.size()), 8u, 16u, 30u}) {
-          expectSameWalk(test::headerRecord() + test::record("BOOK", body, recordLength),
-                         std::string(tag) + " length " + std::to_string(length) + "\n");
-          if (HasFailure()) return;
+  // and the file's end, with and without the ninth byte of BKDT in the file; after an SCRI
+  // without data too, whose search stops at a subrecord past the record or the file.
+  for (const bool emptyScript : {false, true}) {
+    for (const char* tag : {"BKDT", "ENAM", "TEXT", "XXXX", "SCRI"}) {
+      for (uint32_t length = 0; length < 40; ++length) {
+        for (const uint32_t fourth : {0u, 0x7F000000u}) {
+          const std::string body =
+              test::subrecord("NAME", test::z("id")) +
+              (emptyScript ? test::subrecord("SCRI", "") : std::string()) +
+              test::subrecord(tag, std::string(12, 'd'), length | fourth);
+          for (const uint32_t recordLength :
+               {static_cast<uint32_t>(body.size()), 8u, 16u, 30u, 38u}) {
+            for (const bool recordAfter : {false, true}) {
+              expectSameWalk(test::headerRecord() + test::record("BOOK", body, recordLength) +
+                                 (recordAfter ? test::headerRecord() : std::string()),
+                             std::string(emptyScript ? "empty SCRI, " : "") + tag + " length " +
+                                 std::to_string(length) + " record " +
+                                 std::to_string(recordLength) + "\n");
+              if (HasFailure()) return;
+            }
+          }
         }
       }
     }

@@ -1,5 +1,6 @@
 #include "support/reference_walk.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "module/module_index.h"
@@ -28,14 +29,37 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-// Where a book's search for `tag` starts: from `start`, except that an SCRI without data
-// is no script, so the SCRI search starts again after each such one it finds.
-int64_t searchStart(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag) {
-  if (tag != "SCRI") return start;
-  while (GetSpecificSize(stream, start, bound, tag) == 8) {
-    start = GetSpecificOffSet(stream, start, bound, tag) + 8;
+struct Cell {
+  std::string data;
+  int64_t offset = 0;
+  int64_t size = 0;
+};
+
+Cell searched(ReadStream& stream, int64_t start, int64_t bound, std::string_view tag) {
+  return {std::string(GetSpecificData(stream, start, bound, tag)),
+          GetSpecificOffSet(stream, start, bound, tag), GetSpecificSize(stream, start, bound, tag)};
+}
+
+// A book's cell for `tag`. An SCRI without data is no script: past one, the search goes on
+// to the first SCRI with data and stops, as no script, at a subrecord that runs past the
+// record (ending at `recordEnd`) or the file.
+Cell bookCell(ReadStream& stream, int64_t start, int64_t bound, int64_t recordEnd,
+              std::string_view tag) {
+  if (tag != "SCRI" || GetSpecificSize(stream, start, bound, tag) != 8) {
+    return searched(stream, start, bound, tag);
   }
-  return start;
+  const int64_t end = std::min(recordEnd, stream.size());
+  for (int64_t q = GetSpecificOffSet(stream, start, bound, tag) + 8;
+       q < bound && q < stream.size();) {
+    if (end - q < 8) return {};
+    stream.seek(q);
+    const bool isScript = sameText(GetWord(stream), tag);
+    const int64_t n = GetValue(stream);
+    if (q + 8 + n > end) return {};
+    if (isScript && n > 0) return {std::string(GetRaw(stream, q + 8, n)), q, n + 8};
+    q += n + 8;
+  }
+  return {};
 }
 
 }  // namespace
@@ -62,27 +86,27 @@ WalkText referenceWalk(ReadStream& stream) {
         std::vector<std::string>& shown = display.emplace_back();
         const int64_t start = p + 16;
         const int64_t bound = p + L + 8;
+        const int64_t end = p + 16 + L;
         row.push_back(t);
         row.push_back(text(p));
         row.push_back("16");
         for (const std::string_view tag : kBookTags) {
-          const int64_t from = searchStart(stream, start, bound, tag);
-          row.emplace_back(GetSpecificData(stream, from, bound, tag));
-          row.push_back(text(GetSpecificOffSet(stream, from, bound, tag)));
-          row.push_back(text(GetSpecificSize(stream, from, bound, tag)));
+          const Cell cell = bookCell(stream, start, bound, end, tag);
+          row.push_back(cell.data);
+          row.push_back(text(cell.offset));
+          row.push_back(text(cell.size));
         }
         row.push_back(text(p + 4));
         row.push_back(text(L));
         int64_t matchSize = 0;
         for (const std::string_view tag : kBookTags) {
-          matchSize += GetSpecificSize(stream, searchStart(stream, start, bound, tag), bound, tag);
+          matchSize += bookCell(stream, start, bound, end, tag).size;
         }
         row.push_back(text(matchSize));
         row.push_back(text(GetSpecificHex(stream, start, bound, "BKDT")));
         shown.emplace_back(GetSpecificData(stream, start, bound, "FNAM"));
         shown.emplace_back(GetSpecificData(stream, start, bound, "MODL"));
-        shown.emplace_back(
-            GetSpecificData(stream, searchStart(stream, start, bound, "SCRI"), bound, "SCRI"));
+        shown.push_back(bookCell(stream, start, bound, end, "SCRI").data);
       }
       p += L + 16;
       out.positions.push_back(p);

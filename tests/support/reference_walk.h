@@ -2,7 +2,8 @@
 // The module walk written as plainly as the behaviour gives it: every cell from its own
 // GetSpecificData, GetSpecificOffSet, GetSpecificSize or GetSpecificHex call on the
 // stream, one after another, each search starting again at the record's first
-// subrecord (a book's SCRI search again past each SCRI without data, which is no script).
+// subrecord (a book's SCRI search goes on past each SCRI without data, which is no script,
+// and past one stops at a subrecord that runs past the record or the file).
 // Slow on purpose: tests and fuzz targets hold the fast Loadsource to it.
 
 #include <cstdint>
