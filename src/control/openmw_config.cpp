@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ascii.h"
 #include "platform/file_system.h"
@@ -41,12 +43,52 @@ std::string unquotePath(std::string_view value) {
   return path;
 }
 
-std::string expandTokens(std::string path, const OpenMwTokens& tokens) {
-  static constexpr std::string_view kUserData = "?userdata?";
-  static constexpr std::string_view kLocal = "?local?";
-  if (startsWith(path, kUserData)) return tokens.userData + path.substr(kUserData.size());
-  if (startsWith(path, kLocal)) return tokens.local + path.substr(kLocal.size());
-  return path;
+#ifdef _WIN32
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+bool hasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && lowerAscii(path[0]) >= 'a' &&
+         lowerAscii(path[0]) <= 'z';
+}
+#endif
+
+// `base` / `path` as the engine's std::filesystem joins them: an absolute path stands alone; on
+// Windows one from the root of a drive ("\\Mods") keeps the drive of `base`.
+std::string joinedAsEngine(std::string_view base, std::string_view path) {
+#ifdef _WIN32
+  if (hasDrive(path) || (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))) {
+    return std::string(path);
+  }
+  if (!path.empty() && isSeparator(path[0])) {
+    return std::string(hasDrive(base) ? base.substr(0, 2) : std::string_view()) + std::string(path);
+  }
+  const bool ended = !base.empty() && isSeparator(base.back());
+#else
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  const bool ended = !base.empty() && base.back() == '/';
+#endif
+  if (base.empty()) return std::string(path);
+  std::string joined(base);
+  if (!ended) joined += kPathSeparator;
+  return joined.append(path);
+}
+
+// Where a path value of the file in `folder` points; nothing where the engine drops it.
+std::optional<std::string> resolvePath(std::string_view path, const OpenMwTokens& tokens,
+                                       std::string_view folder) {
+  if (path.empty() || path.front() != '?') return joinedAsEngine(folder, path);
+  const size_t close = path.find('?', 1);
+  if (close == std::string_view::npos) return std::string(path);  // no token: taken as it is
+  const std::string_view token = path.substr(0, close + 1);
+  const std::string_view rest = path.substr(close + 1);
+  const std::string* tokenFolder = nullptr;
+  if (token == "?userdata?") tokenFolder = &tokens.userData;
+  if (token == "?local?") tokenFolder = &tokens.local;
+  if (token == "?userconfig?") tokenFolder = &tokens.userConfig;
+  if (token == "?global?") tokenFolder = &tokens.global;
+  if (tokenFolder == nullptr || tokenFolder->empty()) return std::nullopt;
+  return rest.empty() ? *tokenFolder : joinedAsEngine(*tokenFolder, rest);
 }
 
 // A folder that ends in a separator (as "?userdata?" gives it) gets no second one.
@@ -56,47 +98,62 @@ std::string inFolder(std::string_view folder, std::string_view name) {
   return joinPath(folder, name);
 }
 
-// Each data folder listed once, however many entries are looked up in it.
+std::string foldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = lowerAscii(c);
+  return folded;
+}
+
+// Each data folder listed once, however many entries are looked up in it, and looked up by
+// name without a pass over its entries: a long content list over a large folder stays linear.
 class FolderListings {
  public:
   // The entry of `folder` named `name`: the exact name when there is one, else the first in
   // byte order that matches without case.
   std::optional<std::string> find(const std::string& folder, std::string_view name) {
-    const std::vector<std::string>& entries = listing(folder);
-    std::optional<std::string> best;
-    for (const std::string& entry : entries) {
-      if (entry == name) return entry;
-      if (sameText(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    return best;
+    const Listing& entries = listing(folder);
+    if (entries.exact.contains(std::string(name))) return std::string(name);
+    const auto folded = entries.byFoldedName.find(foldedName(name));
+    if (folded == entries.byFoldedName.end()) return std::nullopt;
+    return folded->second;
   }
 
  private:
-  const std::vector<std::string>& listing(const std::string& folder) {
+  struct Listing {
+    std::unordered_set<std::string> exact;
+    std::unordered_map<std::string, std::string> byFoldedName;  // the first in byte order
+  };
+
+  const Listing& listing(const std::string& folder) {
     auto [at, added] = listings_.try_emplace(folder);
     if (!added) return at->second;
+    Listing& entries = at->second;
     std::error_code error;
-    std::filesystem::directory_iterator entries(std::filesystem::path(folder), error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::filesystem::directory_iterator listed(std::filesystem::path(folder), error);
+    for (; !error && listed != std::filesystem::directory_iterator(); listed.increment(error)) {
       std::error_code kindError;
-      if (entries->is_directory(kindError)) continue;
-      at->second.push_back(entries->path().filename().string());
+      if (listed->is_directory(kindError)) continue;
+      std::string name = listed->path().filename().string();
+      auto [best, first] = entries.byFoldedName.try_emplace(foldedName(name), name);
+      if (!first && name < best->second) best->second = name;
+      entries.exact.insert(std::move(name));
     }
-    return at->second;
+    return entries;
   }
 
-  std::map<std::string, std::vector<std::string>> listings_;
+  std::map<std::string, Listing> listings_;
 };
 
 }  // namespace
 
 std::vector<std::string> OpenMwConfig::dataFolders() const {
   std::vector<std::string> folders = data;
-  if (dataLocal) folders.push_back(*dataLocal);
+  if (dataLocal && !dataLocal->empty()) folders.push_back(*dataLocal);
   return folders;
 }
 
-OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens) {
+OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens,
+                           std::string_view folder) {
   OpenMwFile file;
   bool inSection = false;  // keys after a [section] are that section's, none of ours
   size_t start = 0;
@@ -119,9 +176,12 @@ OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens) {
     if (key == "content") {
       file.content.emplace_back(value);
     } else if (key == "data") {
-      file.data.push_back(expandTokens(unquotePath(value), tokens));
+      if (std::optional<std::string> path = resolvePath(unquotePath(value), tokens, folder)) {
+        file.data.push_back(std::move(*path));
+      }
     } else if (key == "data-local") {
-      file.dataLocal = expandTokens(unquotePath(value), tokens);
+      // Dropped, it still hides a data-local of the files beneath.
+      file.dataLocal = resolvePath(unquotePath(value), tokens, folder).value_or(std::string());
     } else if (key == "replace") {
       if (value == "data") file.replaceData = true;
       if (value == "content") file.replaceContent = true;
@@ -152,11 +212,9 @@ std::vector<OpenMwContentFile> resolveOpenMwContent(const OpenMwConfig& config) 
   }
   if (!missingFolder && !folders.empty()) missingFolder = folders.back();
   std::vector<OpenMwContentFile> files;
+  std::unordered_set<std::string_view> taken;
   for (const std::string& name : config.content) {
-    const bool repeated =
-        std::any_of(files.begin(), files.end(),
-                    [&](const OpenMwContentFile& file) { return file.name == name; });
-    if (repeated) continue;
+    if (!taken.insert(name).second) continue;
     OpenMwContentFile file{name, missingFolder ? inFolder(*missingFolder, name) : name, false};
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
       if (const std::optional<std::string> entry = listings.find(*folder, name)) {
@@ -197,7 +255,7 @@ OpenMwConfig readOpenMwConfig(FileSystem& fileSystem, const std::vector<std::str
     } catch (const FileError&) {
       continue;
     }
-    layerOpenMwFile(config, parseOpenMwFile(text, tokens));
+    layerOpenMwFile(config, parseOpenMwFile(text, tokens, folderPart(path)));
   }
   return config;
 }

@@ -12,10 +12,13 @@ namespace qs {
 
 class FileSystem;
 
-// What the path tokens of a configuration stand for, each a folder with a trailing separator.
+// What the path tokens of a configuration stand for, each a folder with a trailing separator;
+// an empty one names nothing, and a path that starts with it is dropped, as the engine drops it.
 struct OpenMwTokens {
-  std::string userData;  // ?userdata?
-  std::string local;     // ?local?, the engine's own folder
+  std::string userData;    // ?userdata?
+  std::string local;       // ?local?, the engine's own folder
+  std::string userConfig;  // ?userconfig?, the folder of the user's openmw.cfg
+  std::string global;      // ?global?, the engine's global data folder
 };
 
 // The settings of one openmw.cfg that name content: every other key is left out.
@@ -47,7 +50,12 @@ struct OpenMwContentFile {
 // One file's text. Lines end in LF or CR LF; blanks around the key and the value are dropped;
 // a line whose first non-blank is "#" is a comment (a "#" later on belongs to the value); a
 // path value in double quotes ends at the closing quote, "&" escaping "&" and "\"" inside.
-OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens);
+// A path that starts with a known token is taken from that token's folder, one with an unknown
+// token ("?name?...") is dropped, and a relative one lies in `folder`, the folder of the file
+// (with its trailing separator; empty for the working folder), as the engine has read them
+// since its 0.48.
+OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens,
+                           std::string_view folder = {});
 
 // Lays a file of higher priority over what the lower ones gave: lists are appended unless the
 // file replaces them, and a data-local of its own wins.
@@ -66,8 +74,8 @@ bool isOpenMwPlugin(std::string_view name);
 // The paths of the plugins among the resolved content, in load order.
 std::vector<std::string> openMwPluginPaths(const OpenMwConfig& config);
 
-// Reads and layers `files` in order, lowest priority first; a file that cannot be read adds
-// nothing.
+// Reads and layers `files` in order, lowest priority first, each file's relative paths taken
+// from its own folder; a file that cannot be read adds nothing.
 OpenMwConfig readOpenMwConfig(FileSystem& fileSystem, const std::vector<std::string>& files,
                               const OpenMwTokens& tokens);
 

@@ -29,13 +29,19 @@ std::vector<OpenMwInstall> linuxOpenMwInstalls(const std::string& home,
   const std::string configHome =
       xdgConfigHome.empty() ? under(home, ".config", '/') : xdgConfigHome;
   const std::string dataHome = xdgDataHome.empty() ? under(home, ".local/share", '/') : xdgDataHome;
-  // Debian's engine lives in /usr/games, which is what ?local? names there.
-  OpenMwInstall plain{under(configHome, "openmw/openmw.cfg", '/'),
+  // Debian's engine lives in /usr/games, which is what ?local? names there; ?global? is its
+  // install prefix's share/games/openmw.
+  const std::string userConfig = under(configHome, "openmw/", '/');
+  OpenMwInstall plain{userConfig + "openmw.cfg",
                       globalConfig,
-                      {under(dataHome, "openmw/", '/'), "/usr/games/"}};
+                      {under(dataHome, "openmw/", '/'), "/usr/games/", userConfig,
+                       "/usr/share/games/openmw/"}};
+  // The sandbox's own folders, under /app, as the engine inside it names them.
   const std::string flatpak = under(home, ".var/app/org.openmw.OpenMW/", '/');
-  OpenMwInstall sandboxed{
-      flatpak + "config/openmw/openmw.cfg", std::string(), {flatpak + "data/openmw/", "/app/bin/"}};
+  OpenMwInstall sandboxed{flatpak + "config/openmw/openmw.cfg",
+                          std::string(),
+                          {flatpak + "data/openmw/", "/app/bin/", flatpak + "config/openmw/",
+                           "/app/share/games/openmw/"}};
   return {plain, sandboxed};
 }
 
@@ -43,8 +49,10 @@ std::vector<OpenMwInstall> windowsOpenMwInstalls(const std::string& documents,
                                                  const std::string& installFolder) {
   const std::string user = under(documents, "My Games\\OpenMW\\", '\\');
   const std::string local = installFolder.empty() ? std::string() : under(installFolder, "", '\\');
-  return {
-      {user + "openmw.cfg", local.empty() ? std::string() : local + "openmw.cfg", {user, local}}};
+  // The engine has no global data folder on Windows: ?global? names nothing.
+  return {{user + "openmw.cfg",
+           local.empty() ? std::string() : local + "openmw.cfg",
+           {user, local, user, std::string()}}};
 }
 
 std::vector<OpenMwInstall> systemOpenMwInstalls() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -76,6 +77,10 @@ class CapturedCase {
     OpenMwInstall install =
         linuxOpenMwInstalls(root_.file("home"), "", "", root_.file("global.cfg"))[0];
     install.tokens.local = root_.file("usr/games") + "/";
+    // The cases are 0.47's, to which ?userconfig? and ?global? named nothing; 0.48 on gave
+    // them folders (OpenMwConfig.TokensAndRelativePathsAsTheEngineHasThemSince048).
+    install.tokens.userConfig.clear();
+    install.tokens.global.clear();
     return readOpenMwConfig(systemFileSystem(),
                             {install.globalConfig, install.userConfig, root_.file("args.cfg")},
                             install.tokens);
@@ -224,7 +229,7 @@ TEST(OpenMwConfig, ReadsWhatTheLauncherWrote) {
 }
 
 TEST(OpenMwConfig, ParsesPathsAndKeys) {
-  const OpenMwTokens tokens{"/u/", "/l/"};
+  const OpenMwTokens tokens{"/u/", "/l/", "", ""};
   const OpenMwFile file = parseOpenMwFile(
       "data=\"/a b/&&&\"c\" trailing\r\n"
       "data=?userdata?x\n"
@@ -244,6 +249,96 @@ TEST(OpenMwConfig, ParsesPathsAndKeys) {
   EXPECT_EQ(file.content, (std::vector<std::string>{"\"Q.esp\""}));
   EXPECT_TRUE(file.replaceContent);
   EXPECT_FALSE(file.replaceData);
+}
+
+TEST(OpenMwConfig, TokensAndRelativePathsAsTheEngineHasThemSince048) {
+#ifdef _WIN32
+  const std::string folder = "C:\\cfg\\";
+  const std::string rooted = "C:\\abs";
+  const std::string fromRoot = "\\top";
+  const std::string fromRootResolved = "C:\\top";
+  const char sep = '\\';
+#else
+  const std::string folder = "/cfg/";
+  const std::string rooted = "/abs";
+  const std::string fromRoot = "/top";
+  const std::string fromRootResolved = "/top";
+  const char sep = '/';
+#endif
+  const OpenMwTokens tokens{"/ud/", "/loc/", "/uc/", "/glob/"};
+  const OpenMwTokens none{"/ud/", "", "/uc/", ""};
+  struct Case {
+    std::string value;
+    std::optional<std::string> path;  // none: dropped
+    const OpenMwTokens* tokens;
+  };
+  const Case cases[] = {
+      {"Data Files", folder + "Data Files", &tokens},
+      {"\"mods/a b\"", folder + "mods/a b", &tokens},
+      {"../shared", folder + "../shared", &tokens},
+      {rooted, rooted, &tokens},
+      {fromRoot, fromRootResolved, &tokens},
+      {"?userdata?data", "/ud/data", &tokens},
+      {"?userconfig?conf", "/uc/conf", &tokens},
+      {"?global?data", "/glob/data", &tokens},
+      {"?local?", "/loc/", &tokens},
+      {"?global?data", std::nullopt, &none},   // a token that names nothing here
+      {"?local?x", std::nullopt, &none},
+      {"?mw?data", std::nullopt, &tokens},     // an unknown token
+      {"?half", "?half", &tokens},             // no token: neither rebased nor dropped
+      {"", folder, &tokens},                   // the file's own folder
+  };
+  for (const Case& c : cases) {
+    const OpenMwFile file =
+        parseOpenMwFile("data=" + c.value + "\ndata-local=" + c.value + "\n", *c.tokens, folder);
+    if (c.path) {
+      EXPECT_EQ(file.data, std::vector<std::string>{*c.path}) << c.value;
+    } else {
+      EXPECT_TRUE(file.data.empty()) << c.value;
+    }
+    EXPECT_EQ(file.dataLocal, c.path.value_or("")) << c.value;
+  }
+  // Each file's paths from its own folder, whatever the working folder is.
+  TempDir root;
+  fs::create_directories(root.file("global/Data"));
+  fs::create_directories(root.file("user/mods"));
+  root.write("global/Data/Morrowind.esm", "TES3");
+  root.write("user/mods/mine.esp", "TES3");
+  const std::string global = root.write("global/openmw.cfg", "data=Data\ncontent=Morrowind.esm\n");
+  const std::string user =
+      root.write("user/openmw.cfg", "data=\"mods\"\ndata-local=?userdata?\ncontent=mine.esp\n");
+  const OpenMwConfig config = readOpenMwConfig(systemFileSystem(), {global, user}, none);
+  EXPECT_EQ(config.dataFolders(),
+            (std::vector<std::string>{root.file("global") + sep + "Data",
+                                      root.file("user") + sep + "mods", "/ud/"}));
+  EXPECT_EQ(openMwPluginPaths(config),
+            std::vector<std::string>{root.file("user") + sep + "mods" + sep + "mine.esp"});
+  // Dropped, a data-local still hides the one of the file beneath.
+  OpenMwConfig layered;
+  layerOpenMwFile(layered, parseOpenMwFile("data-local=/gl\n", tokens));
+  layerOpenMwFile(layered, parseOpenMwFile("data-local=?mw?x\n", tokens));
+  EXPECT_TRUE(layered.dataFolders().empty());
+}
+
+TEST(OpenMwConfig, AHundredThousandEntriesOverAFolderOfAsManyStayLinear) {
+  // One pass over the folder and one look-up per entry: quadratic work would take minutes here.
+  TempDir root;
+  fs::create_directories(root.file("d"));
+  constexpr int kCount = 100000;
+  std::string text = "data=" + root.file("d") + "\n";
+  for (int i = 0; i < kCount; ++i) text += "content=P" + std::to_string(i) + ".esp\n";
+  for (int i = 0; i < kCount; i += 10) root.write("d/p" + std::to_string(i) + ".ESP", "");
+  const std::string cfg = root.write("openmw.cfg", text);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<OpenMwContentFile> content =
+      resolveOpenMwContent(readOpenMwConfig(systemFileSystem(), {cfg}, {}));
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(content.size(), static_cast<size_t>(kCount));
+  EXPECT_TRUE(content[10].found);
+  EXPECT_EQ(fileNamePart(content[10].path), "p10.ESP");
+  EXPECT_FALSE(content[11].found);
+  EXPECT_LT(seconds, 20.0);
 }
 
 TEST(OpenMwConfig, LaterFilesAppendOrStartAfresh) {
@@ -328,6 +423,8 @@ TEST(OpenMwPlaces, FindsThePlainConfigurationBeforeTheFlatpak) {
   const auto moved = linuxOpenMwInstalls(home.path().string(), home.file("cfg"), "/xdg-data", "");
   EXPECT_EQ(moved[0].userConfig, home.file("cfg") + "/openmw/openmw.cfg");
   EXPECT_EQ(moved[0].tokens.userData, "/xdg-data/openmw/");
+  EXPECT_EQ(moved[0].tokens.userConfig, home.file("cfg") + "/openmw/");
+  EXPECT_EQ(moved[0].tokens.global, "/usr/share/games/openmw/");
 }
 
 TEST(OpenMwPlaces, OtherSystemsKeepTheirOwnFolders) {
@@ -337,6 +434,8 @@ TEST(OpenMwPlaces, OtherSystemsKeepTheirOwnFolders) {
   EXPECT_EQ(windows[0].globalConfig, "D:\\OpenMW\\openmw.cfg");
   EXPECT_EQ(windows[0].tokens.userData, "C:\\Users\\p\\Documents\\My Games\\OpenMW\\");
   EXPECT_EQ(windows[0].tokens.local, "D:\\OpenMW\\");
+  EXPECT_EQ(windows[0].tokens.userConfig, windows[0].tokens.userData);
+  EXPECT_EQ(windows[0].tokens.global, "");
 }
 
 TEST(OpenMwPlaces, ANamedFileIsReadAlone) {
