@@ -32,10 +32,10 @@ std::vector<OpenMwInstall> linuxOpenMwInstalls(const std::string& home,
   // Debian's engine lives in /usr/games, which is what ?local? names there; ?global? is its
   // install prefix's share/games/openmw.
   const std::string userConfig = under(configHome, "openmw/", '/');
-  OpenMwInstall plain{userConfig + "openmw.cfg",
-                      globalConfig,
-                      {under(dataHome, "openmw/", '/'), "/usr/games/", userConfig,
-                       "/usr/share/games/openmw/"}};
+  OpenMwInstall plain{
+      userConfig + "openmw.cfg",
+      globalConfig,
+      {under(dataHome, "openmw/", '/'), "/usr/games/", userConfig, "/usr/share/games/openmw/"}};
   // The sandbox's own folders, under /app, as the engine inside it names them.
   const std::string flatpak = under(home, ".var/app/org.openmw.OpenMW/", '/');
   OpenMwInstall sandboxed{flatpak + "config/openmw/openmw.cfg",

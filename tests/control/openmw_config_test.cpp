@@ -282,11 +282,11 @@ TEST(OpenMwConfig, TokensAndRelativePathsAsTheEngineHasThemSince048) {
       {"?userconfig?conf", "/uc/conf", &tokens},
       {"?global?data", "/glob/data", &tokens},
       {"?local?", "/loc/", &tokens},
-      {"?global?data", std::nullopt, &none},   // a token that names nothing here
+      {"?global?data", std::nullopt, &none},  // a token that names nothing here
       {"?local?x", std::nullopt, &none},
-      {"?mw?data", std::nullopt, &tokens},     // an unknown token
-      {"?half", "?half", &tokens},             // no token: neither rebased nor dropped
-      {"", folder, &tokens},                   // the file's own folder
+      {"?mw?data", std::nullopt, &tokens},  // an unknown token
+      {"?half", "?half", &tokens},          // no token: neither rebased nor dropped
+      {"", folder, &tokens},                // the file's own folder
   };
   for (const Case& c : cases) {
     const OpenMwFile file =

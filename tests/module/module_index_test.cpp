@@ -284,8 +284,8 @@ TEST(Loadsource, PastAnEmptyScriptADamagedSubrecordEndsTheScriptSearchNotTheWalk
   const Case cases[] = {
       {"its data past the file, the record's length whole",
        header + record("BOOK", body(pastFile)) + laterBook, 2},
-      {"an SCRI with data, past the record", header + record("BOOK", body(scriptPastRecord)) +
-       laterBook, 2},
+      {"an SCRI with data, past the record",
+       header + record("BOOK", body(scriptPastRecord)) + laterBook, 2},
       {"the record's length past the file, the subrecord's data too",
        header + record("BOOK", body(subrecord("XXXX", "ab", 99)), lengthOf(body(pastFile)) + 50),
        1},
@@ -308,7 +308,9 @@ TEST(Loadsource, PastAnEmptyScriptADamagedSubrecordEndsTheScriptSearchNotTheWalk
         ASSERT_EQ(shown.size(), 3u) << c.what;
         EXPECT_EQ(shown[2], "") << c.what;  // the Script column
       }
-      if (c.books == 2) EXPECT_EQ(walk.index.field(walk.index.lvdata[1], kNAME).data, z("later"));
+      if (c.books == 2) {
+        EXPECT_EQ(walk.index.field(walk.index.lvdata[1], kNAME).data, z("later"));
+      }
     }
   }
   // Without the empty SCRI before it, the same subrecord is a read error, as it always was.

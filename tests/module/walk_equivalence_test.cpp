@@ -153,10 +153,9 @@ TEST_P(WalkEquivalence, AgreesOnEveryLengthOfTheLastSubrecord) {
     for (const char* tag : {"BKDT", "ENAM", "TEXT", "XXXX", "SCRI"}) {
       for (uint32_t length = 0; length < 40; ++length) {
         for (const uint32_t fourth : {0u, 0x7F000000u}) {
-          const std::string body =
-              test::subrecord("NAME", test::z("id")) +
-              (emptyScript ? test::subrecord("SCRI", "") : std::string()) +
-              test::subrecord(tag, std::string(12, 'd'), length | fourth);
+          const std::string body = test::subrecord("NAME", test::z("id")) +
+                                   (emptyScript ? test::subrecord("SCRI", "") : std::string()) +
+                                   test::subrecord(tag, std::string(12, 'd'), length | fourth);
           for (const uint32_t recordLength :
                {static_cast<uint32_t>(body.size()), 8u, 16u, 30u, 38u}) {
             for (const bool recordAfter : {false, true}) {
