@@ -22,10 +22,6 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool startsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 // As the engine reads a path: a quoted one ends at its closing quote (the rest of the line is
 // dropped), "&" taking the next character as it is; an unquoted one is taken whole.
 std::string unquotePath(std::string_view value) {
