@@ -16,12 +16,16 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
   const std::string backup = backupPath(target);
   const std::string folder(folderPart(target));
   FileStatus saved;
-  try {
-    if (!fileSystem.exists(backup)) return {RestoreResult::kNoBackup, {}};
+  const auto lookAtBackup = [&]() -> std::optional<RestoreOutcome> {
+    if (!fileSystem.exists(backup)) return RestoreOutcome{RestoreResult::kNoBackup, {}};
     saved = fileSystem.status(backup);
     if (!saved.isRegular || fileSystem.resolveLinks(backup) != backup) {
-      return {RestoreResult::kBackupNotRegular, {}};
+      return RestoreOutcome{RestoreResult::kBackupNotRegular, {}};
     }
+    return std::nullopt;
+  };
+  try {
+    if (const std::optional<RestoreOutcome> refused = lookAtBackup()) return *refused;
   } catch (const FileError& error) {
     return {RestoreResult::kFailed, error.reason()};
   }
@@ -33,6 +37,9 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
     if (fileSystem.exists(target)) {
       held = fileSystem.openHeld(target);
       module = fileSystem.status(target);
+      // A patch run replaces the backup only while it holds the module: looked at again now
+      // that this run holds it, no such run can overtake the look.
+      if (const std::optional<RestoreOutcome> refused = lookAtBackup()) return *refused;
     }
   } catch (const FileBusy&) {
     return {RestoreResult::kBusy, {}};

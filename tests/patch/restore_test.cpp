@@ -116,6 +116,25 @@ TEST(Restore, AFailureAtAnyStepLeavesTheModuleOrTheWholeBackupAndNoTemporaryFile
   EXPECT_EQ(restored, 3);
 }
 
+TEST(Restore, ABackupAnotherRunRenewedBeforeTheHoldIsTakenAsItIsThen) {
+  // A patch run that held the module put a new copy of the original in the backup's place
+  // between this run's first look at the backup and its hold on the module.
+  MemoryFileSystem disk;
+  disk.put(kModule, "patched module", kPatchedTime);
+  disk.put(kBackup, "original module", kPatchedTime);
+  FaultyFileSystem faulty(disk);
+  bool renewed = false;
+  faulty.beforeStep = [&](const FileStep& step) {
+    if (renewed || step.op != FileOp::kOpenRead || step.path != kModule) return;
+    renewed = true;
+    disk.put(kBackup, "original module", kPatchedTime);
+  };
+  const RestoreOutcome outcome = restoreModule(faulty, kModule, [] { return true; });
+  EXPECT_TRUE(renewed);
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored) << outcome.detail;
+  EXPECT_EQ(disk.bytes(kModule), "original module");
+}
+
 TEST(Restore, ALinkStaysAndItsFileIsRestored) {
   // The in-memory files have no links; the followed path stands in for the link's file.
   class Linked : public MemoryFileSystem {
