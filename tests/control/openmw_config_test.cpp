@@ -417,8 +417,14 @@ TEST(OpenMwPlaces, FindsThePlainConfigurationBeforeTheFlatpak) {
   config = readOpenMwInstall(systemFileSystem(), installs);
   ASSERT_TRUE(config);
   EXPECT_EQ(config->content, (std::vector<std::string>{"Morrowind.esm", "plain.esp"}));
+#ifdef _WIN32
+  // A path from the root takes the drive of the file that names it.
+  const std::string globalData = home.path().string().substr(0, 2) + "/global";
+#else
+  const std::string globalData = "/global";
+#endif
   EXPECT_EQ(config->data, (std::vector<std::string>{
-                              "/global", home.path().string() + "/.local/share/openmw/data"}));
+                              globalData, home.path().string() + "/.local/share/openmw/data"}));
 
   const auto moved = linuxOpenMwInstalls(home.path().string(), home.file("cfg"), "/xdg-data", "");
   EXPECT_EQ(moved[0].userConfig, home.file("cfg") + "/openmw/openmw.cfg");
