@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "platform/this_system.h"
 
 namespace qs {
 
@@ -39,34 +40,33 @@ std::string unquotePath(std::string_view value) {
   return path;
 }
 
-#ifdef _WIN32
 bool isSeparator(char c) {
-  return c == '\\' || c == '/';
+  return c == '/' || (kBuiltForWindows && c == '\\');
 }
+
 bool hasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && lowerAscii(path[0]) >= 'a' &&
          lowerAscii(path[0]) <= 'z';
 }
-#endif
 
 // `base` / `path` as the engine's std::filesystem joins them: an absolute path stands alone; on
 // Windows one from the root of a drive ("\\Mods") keeps the drive of `base`.
 std::string joinedAsEngine(std::string_view base, std::string_view path) {
-#ifdef _WIN32
-  if (hasDrive(path) || (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))) {
+  const bool rooted = !path.empty() && isSeparator(path[0]);
+  if constexpr (kBuiltForWindows) {
+    if (hasDrive(path) || (rooted && path.size() >= 2 && isSeparator(path[1]))) {
+      return std::string(path);
+    }
+    if (rooted) {
+      return std::string(hasDrive(base) ? base.substr(0, 2) : std::string_view()) +
+             std::string(path);
+    }
+  } else if (rooted) {
     return std::string(path);
   }
-  if (!path.empty() && isSeparator(path[0])) {
-    return std::string(hasDrive(base) ? base.substr(0, 2) : std::string_view()) + std::string(path);
-  }
-  const bool ended = !base.empty() && isSeparator(base.back());
-#else
-  if (!path.empty() && path.front() == '/') return std::string(path);
-  const bool ended = !base.empty() && base.back() == '/';
-#endif
   if (base.empty()) return std::string(path);
   std::string joined(base);
-  if (!ended) joined += kPathSeparator;
+  if (!endsInSeparator(base)) joined += kPathSeparator;
   return joined.append(path);
 }
 
