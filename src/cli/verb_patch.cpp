@@ -79,6 +79,7 @@ class PatchVerb {
     for (const std::string& path : args_.skipped) {
       line("skipped", path, "not a plugin or saved game");
     }
+    removeLeftoversBeside(fileSystem_, args_.modules);
     OncePerRun once(fileSystem_, needing);
     for (size_t row = 0; row < lvpatch.rowCount(); ++row) {
       const std::string path(lvpatch.cell(row, 0));
@@ -168,7 +169,7 @@ class PatchVerb {
         failed(path, "could not back up: " + outcome.detail);
         return;
       case PatchResult::kOpenFailed:
-        failed(path, "could not open it or the script reference file again");
+        failed(path, outcome.detail);
         return;
       case PatchResult::kPatchFailed:
         failed(path, "could not patch: " + outcome.detail);

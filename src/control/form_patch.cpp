@@ -17,9 +17,12 @@ void TForm1::TBItem5Click() {
   lvpatch.setVisible(true);
   const size_t rows = lvpatch.rowCount();
   std::vector<std::string> modules;
+  std::vector<std::string> all;
   for (size_t row = 0; row < rows; ++row) {
-    if (lvpatch.cell(row, 1) == "Yes") modules.emplace_back(lvpatch.cell(row, 0));
+    all.emplace_back(lvpatch.cell(row, 0));
+    if (lvpatch.cell(row, 1) == "Yes") modules.push_back(all.back());
   }
+  removeLeftoversBeside(services_.fileSystem, all);
   OncePerRun once(services_.fileSystem, modules);
   std::vector<std::string> rewritten;
   for (size_t row = 0; row < rows && !closeRequested_; ++row) {

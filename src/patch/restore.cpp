@@ -51,7 +51,7 @@ RestoreOutcome restoreModule(FileSystem& fileSystem, const std::string& modulePa
   }
 
   try {
-    if (held) removeLeftovers(fileSystem, folder, fileNamePart(target));
+    if (held) removeLeftovers(fileSystem, folder, fileNamePart(target), held->isHeld());
     std::unique_ptr<InputFile> in = fileSystem.openRead(backup);
     // A link put in the backup's place since its look names another file.
     if (const std::optional<FileIdentity> opened = in->identity();

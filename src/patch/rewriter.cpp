@@ -1,6 +1,7 @@
 #include "patch/rewriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "patch/patch_check.h"
@@ -16,6 +17,9 @@ std::string folderOf(std::string_view path) {
   return std::string(folderPart(path));
 }
 
+// Where nothing is held for real, a temporary file this old is no live run's.
+constexpr int64_t kLeftoverAge = 24 * 60 * 60;
+
 bool isLowerHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
@@ -24,9 +28,10 @@ bool isLowerHex(char c) {
 // written; `finish` makes it durable and gives it its name.
 class Backup {
  public:
-  Backup(FileSystem& fileSystem, const std::string& target, const FileStatus& module,
-         InputFile& held)
-      : temp_(fileSystem, target, kBackupTempKind), target_(target), module_(module) {
+  Backup(FileSystem& fileSystem, const std::string& target, const FileStatus& module)
+      : temp_(fileSystem, target, kBackupTempKind), target_(target), module_(module) {}
+
+  void copy(InputFile& held) {
     const uint64_t copied =
         temp_.file().copyAllFrom(held) ? temp_.file().size() : copyWhole(held, temp_.file());
     if (copied != held.size() || temp_.file().size() != copied) {
@@ -54,7 +59,7 @@ class Backup {
 bool stillAsSeen(const InputFile& held, const FileStatus& module, const ModuleSnapshot& seen) {
   const std::optional<FileIdentity> identity = held.identity();
   return (!identity || *identity == module.identity) && held.size() == seen.size &&
-         ModuleSnapshot{module.size, module.lastWrite, module.identity} == seen;
+         ModuleSnapshot{module.size, module.lastWrite, module.identity, module.statusChange} == seen;
 }
 
 // The plan written to the rewrite's file: the module's ranges from its bytes as the index
@@ -127,18 +132,24 @@ std::string backupPath(std::string_view modulePath) {
 
 std::optional<std::string_view> temporaryOwner(std::string_view fileName) {
   for (const std::string_view kind : {kRewriteTempKind, kBackupTempKind}) {
-    const size_t tail = 1 + kTemporaryRandomDigits + 1 + kind.size() + kTemporaryEnd.size();
-    if (fileName.size() <= tail) continue;
-    const std::string_view end = fileName.substr(fileName.size() - tail);
-    const std::string_view digits = end.substr(1, kTemporaryRandomDigits);
-    if (end.front() != '.' || end[1 + kTemporaryRandomDigits] != '.' ||
-        end.substr(2 + kTemporaryRandomDigits, kind.size()) != kind ||
-        !end.ends_with(kTemporaryEnd) || !std::all_of(digits.begin(), digits.end(), isLowerHex)) {
+    const std::string suffix = "." + std::string(kind) + std::string(kTemporaryEnd);
+    if (!fileName.ends_with(suffix)) continue;
+    const std::string_view rest = fileName.substr(0, fileName.size() - suffix.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) continue;
+    const std::string_view digits = rest.substr(dot + 1);
+    if (digits.size() < kTemporaryFewestDigits || digits.size() > kTemporaryRandomDigits ||
+        !std::all_of(digits.begin(), digits.end(), isLowerHex)) {
       continue;
     }
-    return fileName.substr(0, fileName.size() - tail);
+    return rest.substr(0, dot);
   }
   return std::nullopt;
+}
+
+bool ownsTemporary(std::string_view moduleName, std::string_view owner) {
+  return owner == moduleName || owner == temporaryStem(moduleName, kRewriteTempKind) ||
+         owner == temporaryStem(moduleName, kBackupTempKind);
 }
 
 std::string moduleTarget(FileSystem& fileSystem, const std::string& path) {
@@ -149,31 +160,65 @@ std::string moduleTarget(FileSystem& fileSystem, const std::string& path) {
   }
 }
 
-void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held) {
-  std::map<std::string, std::vector<std::string>, std::less<>> byModule;
+void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held,
+                     bool heldForReal) {
+  std::vector<std::string> names;
+  std::map<std::string, std::vector<std::string>, std::less<>> byOwner;
   try {
-    for (const std::string& name : fileSystem.list(folder)) {
-      if (const auto owner = temporaryOwner(name)) byModule[std::string(*owner)].push_back(name);
+    names = fileSystem.list(folder);
+    for (const std::string& name : names) {
+      if (const auto owner = temporaryOwner(name)) byOwner[std::string(*owner)].push_back(name);
     }
   } catch (const FileError&) {
     return;
   }
-  for (const auto& [module, names] : byModule) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  for (const auto& [owner, temporaries] : byOwner) {
+    // A short name of its own stands for the long module name it was made from.
+    std::string module = owner;
+    for (const std::string& name : names) {
+      if (name != owner && !temporaryOwner(name) && ownsTemporary(name, owner)) module = name;
+    }
+    bool onlyOld = false;
     std::unique_ptr<InputFile> hold;
-    if (module != held) {
+    if (module == held) {
+      onlyOld = !heldForReal;
+    } else {
       try {
         hold = fileSystem.openHeld(folder + module);
       } catch (const FileError&) {
         continue;  // a live run holds it, or there is no module to tell by
       }
+      if (!hold->isHeld()) continue;  // no locks here: a live run's file looks the same
     }
-    for (const std::string& name : names) removeQuietly(fileSystem, folder + name);
+    for (const std::string& name : temporaries) {
+      if (onlyOld) {
+        try {
+          if (now - fileSystem.status(folder + name).lastWrite.seconds < kLeftoverAge) continue;
+        } catch (const FileError&) {
+          continue;
+        }
+      }
+      removeQuietly(fileSystem, folder + name);
+    }
+  }
+}
+
+void removeLeftoversBeside(FileSystem& fileSystem, std::span<const std::string> modulePaths) {
+  std::vector<std::string> folders;
+  for (const std::string& path : modulePaths) {
+    std::string folder = folderOf(moduleTarget(fileSystem, path));
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    removeLeftovers(fileSystem, folder);
+    folders.push_back(std::move(folder));
   }
 }
 
 ModuleSnapshot snapshotOf(FileSystem& fileSystem, const std::string& path) {
   const FileStatus status = fileSystem.status(path);
-  return {status.size, status.lastWrite, status.identity};
+  return {status.size, status.lastWrite, status.identity, status.statusChange};
 }
 
 PatchOutcome patchModule(const PatchJob& job) {
@@ -184,15 +229,42 @@ PatchOutcome patchModule(const PatchJob& job) {
   // Held from before the backup until after the replace: one run at a time per module.
   std::unique_ptr<InputFile> held;
   FileStatus module;
-  std::optional<Backup> backup;
   try {
     held = fileSystem.openHeld(target);
     module = fileSystem.status(target);
     if (!stillAsSeen(*held, module, job.seen)) return refused(Refusal::kChanged);
-    removeLeftovers(fileSystem, folderOf(target), fileNamePart(target));
-    backup.emplace(fileSystem, target, module, *held);
   } catch (const FileBusy&) {
     return refused(Refusal::kBusy);
+  } catch (const FileError& error) {
+    return {PatchResult::kBackupFailed, Refusal::kNone, error.reason()};
+  } catch (const std::exception& error) {
+    return {PatchResult::kBackupFailed, Refusal::kNone, error.what()};
+  }
+  removeLeftovers(fileSystem, folderOf(target), fileNamePart(target), held->isHeld());
+
+  // Everything the rewrite needs is created or opened before the backup is copied: a run
+  // that cannot go on leaves no new backup behind.
+  std::optional<Backup> backup;
+  try {
+    backup.emplace(fileSystem, target, module);
+  } catch (const FileError& error) {
+    return {PatchResult::kBackupFailed, Refusal::kNone, error.reason()};
+  }
+  std::unique_ptr<InputFile> dataFile;
+  std::optional<OwnTemporary> temp;
+  try {
+    dataFile = fileSystem.openRead(job.referenceFile);
+  } catch (const FileError& error) {
+    return {PatchResult::kOpenFailed, Refusal::kNone, "could not open " + std::string(error.what())};
+  }
+  try {
+    temp.emplace(fileSystem, target, kRewriteTempKind);
+  } catch (const FileError& error) {
+    return {PatchResult::kOpenFailed, Refusal::kNone,
+            "could not create a temporary file beside it: " + error.reason()};
+  }
+  try {
+    backup->copy(*held);
   } catch (const FileError& error) {
     return {PatchResult::kBackupFailed, Refusal::kNone, error.reason()};
   } catch (const std::exception& error) {
@@ -201,22 +273,12 @@ PatchOutcome patchModule(const PatchJob& job) {
 
   // The rewrite is written while the backup goes to the disk; the module is replaced only
   // once the backup is durable under its name, whatever became of the rewrite.
-  std::unique_ptr<InputFile> dataFile;
-  std::optional<OwnTemporary> temp;
   std::optional<PatchOutcome> rewriteFailed;
   try {
-    dataFile = fileSystem.openRead(job.referenceFile);
-    temp.emplace(fileSystem, target, kRewriteTempKind);
-  } catch (const std::exception&) {
-    rewriteFailed = PatchOutcome{PatchResult::kOpenFailed, Refusal::kNone, {}};
-  }
-  if (!rewriteFailed) {
-    try {
-      writePlan(job, *held, *dataFile, temp->file());
-      temp->file().startFlush();
-    } catch (const std::exception& error) {
-      rewriteFailed = PatchOutcome{PatchResult::kPatchFailed, Refusal::kNone, error.what()};
-    }
+    writePlan(job, *held, *dataFile, temp->file());
+    temp->file().startFlush();
+  } catch (const std::exception& error) {
+    rewriteFailed = PatchOutcome{PatchResult::kPatchFailed, Refusal::kNone, error.what()};
   }
   try {
     backup->finish(fileSystem);

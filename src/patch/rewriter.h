@@ -21,28 +21,45 @@ namespace qs {
 std::string backupPath(std::string_view modulePath);  // P + ".bak"
 
 // A run's temporary files stand beside the module P as P's name, a random part no other run
-// takes and what they become: "x.esp.0123456789abcdef.patch.tmp" (the rewrite) and
-// "....bak.tmp" (the backup). Each is created only while its run holds P, so one whose P
-// another run can take is a killed run's leftover.
+// takes and what they become: "x.esp.0123456789abcdef.patch.tmp" (the rewrite and a
+// restore's copy) and "....bak.tmp" (the backup). A long name gets fewer random digits, and
+// one too long even for those a short name of its own (temporaryStem). Each is created only
+// while its run holds P, so one whose P another run can take is a killed run's leftover.
 inline constexpr std::string_view kRewriteTempKind = "patch";
 inline constexpr std::string_view kBackupTempKind = "bak";
-// The module name a temporary file's name belongs to, or nothing when it is none of ours.
+// The stem a temporary file's name starts with (see temporaryStem), or nothing when it is
+// none of ours.
 std::optional<std::string_view> temporaryOwner(std::string_view fileName);
+// Whether a temporary file whose temporaryOwner is `owner` belongs to the module named so.
+bool ownsTemporary(std::string_view moduleName, std::string_view owner);
 
 // The file the rewrite works on: the file a symbolic link at `path` names, else `path`.
 std::string moduleTarget(FileSystem& fileSystem, const std::string& path);
 
 // Removes the temporary files in `folder` that killed runs left: those of modules that can
 // be held now, never one of a module another run holds. `held`: a module file name in the
-// folder that this run holds already. Best effort; failures are passed over.
-void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held = {});
+// folder that this run holds already, `heldForReal` whether by a lock others honour. Where
+// the file system keeps no locks, nobody can tell a live run's file from a leftover: none
+// of another module's is removed then, and of the held module's only those a day old.
+// Best effort; failures are passed over.
+void removeLeftovers(FileSystem& fileSystem, const std::string& folder, std::string_view held = {},
+                     bool heldForReal = true);
+
+// Sweeps the folder of each module once (removeLeftovers), whether it needs patching or
+// not: a killed restore's copy stands beside a clean module.
+void removeLeftoversBeside(FileSystem& fileSystem, std::span<const std::string> modulePaths);
 
 // The module as its re-index found it, taken just before the walk: the replace is refused
-// when any has moved since, as the tables would describe another file.
+// when any has moved since, as the tables would describe another file. The status-change
+// time catches a rewrite in place that puts the size and date back (rsync --inplace -t).
+// It is checked once the module is held and again just before the replace; a program that
+// ignores the hold and writes between that last check and the rename still loses its
+// change, since the rename puts the patched file in the old one's place.
 struct ModuleSnapshot {
   uint64_t size = 0;
   FileTime lastWrite;
   FileIdentity identity;
+  FileTime statusChange;
   friend bool operator==(const ModuleSnapshot&, const ModuleSnapshot&) = default;
 };
 // Throws FileError.
@@ -67,8 +84,8 @@ enum class PatchResult {
   kDeclined,       // the existing backup was not to be replaced; nothing was done
   kRefused,        // `refusal` says why; the module is untouched (kChanged: the backup is new)
   kBackupFailed,   // `detail`: the system's reason; the module and the old backup are untouched
-  kOpenFailed,     // the module, the data file or the temporary file would not open; the
-                   // module is untouched, the new backup stays
+  kOpenFailed,     // `detail`: the data file or the temporary file would not open, and why;
+                   // the module and the old backup are untouched
   kPatchFailed,    // `detail`: the failure's own text; the module is as it was
 };
 

@@ -12,7 +12,16 @@
 namespace qs {
 
 inline constexpr size_t kTemporaryRandomDigits = 16;
+// Fewer where the module's name is long: the whole name must fit in a folder entry.
+inline constexpr size_t kTemporaryFewestDigits = 8;
 inline constexpr std::string_view kTemporaryEnd = ".tmp";
+// The longest file name the file systems keep (bytes on POSIX, 255 characters on Windows).
+inline constexpr size_t kLongestFileName = 255;
+
+// What a temporary file of the module named `moduleName` starts with: the name itself, or
+// where even the fewest digits would not fit behind it, a short name of its own (".qs" and
+// a hash of the name), which the leftover sweep maps back.
+std::string temporaryStem(std::string_view moduleName, std::string_view kind);
 
 // Removes `path`; used where another failure is already being reported, or nothing is
 // left to undo.
@@ -20,7 +29,8 @@ void removeQuietly(FileSystem& fileSystem, const std::string& path);
 
 class OwnTemporary {
  public:
-  // Creates `target` + "." + random + "." + kind + ".tmp"; throws FileError.
+  // Creates the folder of `target`, temporaryStem, "." + random + "." + kind + ".tmp"; throws
+  // FileError.
   OwnTemporary(FileSystem& fileSystem, const std::string& target, std::string_view kind);
   OwnTemporary(const OwnTemporary&) = delete;
   OwnTemporary& operator=(const OwnTemporary&) = delete;
@@ -30,7 +40,9 @@ class OwnTemporary {
   OutputFile& file() { return *file_; }
   const std::string& path() const { return path_; }
 
-  // The owner (where the run may give it), permission bits and last-write time of `like`.
+  // The owner (where the run may give it; else the group where it may), permission bits and
+  // times of `like`. Throws FileError when the file system did not keep the last-write time,
+  // on which the load order rests.
   void takeAttributes(const FileStatus& like);
   // Moves it over `to` in one step.
   void moveOver(const std::string& to);

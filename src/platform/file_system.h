@@ -62,6 +62,11 @@ struct FileIdentity {
 struct FileStatus {
   uint64_t size = 0;
   FileTime lastWrite;
+  FileTime lastAccess;
+  // When the file's bytes or attributes last changed (POSIX ctime, Windows' change time).
+  // No program can set it back: a rewrite in place that restores the size and the last-write
+  // time still moves it.
+  FileTime statusChange;
   uint32_t permissions = 0;  // POSIX mode bits; ignored on Windows
   FileIdentity identity;
   bool isDirectory = false;
@@ -86,6 +91,9 @@ class InputFile {
   // Whether the open handle keeps the file's name from being replaced (Windows' unshared
   // open): then it has to go before a replace of the file.
   virtual bool blocksReplace() const { return false; }
+  // Whether openHeld took a hold that other runs honour: false for openRead, and where the
+  // file system refuses locks (ENOLCK on some FUSE and network shares).
+  virtual bool isHeld() const { return false; }
 };
 
 class OutputFile {
@@ -120,8 +128,11 @@ class FileSystem {
   // Never blocks; anything but a regular file is refused (kNotRegularFile).
   virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
   // openRead, and the file held against every other holder while the handle lives: an
-  // exclusive lock that does not wait (POSIX flock), or the unshared open (Windows). Throws
-  // FileBusy when another holds it. Where the system has no locks it is openRead.
+  // exclusive lock that does not wait (POSIX flock), or the unshared open (Windows), and on
+  // both a byte-range lock past any module's end that the other platform's build honours
+  // too (a Windows build under Wine beside a native one). The held file is the one the path
+  // names once the hold is taken. Throws FileBusy when another holds it. Where the file
+  // system refuses locks it is openRead (isHeld() says so).
   virtual std::unique_ptr<InputFile> openHeld(const std::string& path) { return openRead(path); }
   // Creates a new file; fails if one exists already (NameTaken), a link there included.
   virtual std::unique_ptr<OutputFile> createNew(const std::string& path) = 0;
@@ -130,11 +141,18 @@ class FileSystem {
   virtual void remove(const std::string& path) = 0;
   // Moves `from` over `to` in one step: there is never a moment without a file at `to`.
   virtual void replace(const std::string& from, const std::string& to) = 0;
-  virtual void setLastWrite(const std::string& path, FileTime time) = 0;
+  // Both times at once: some file systems (FUSE ones among them) mishandle a call that
+  // leaves the access time out and stamp the file with the current time instead.
+  virtual void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) = 0;
+  void setLastWrite(const std::string& path, FileTime time) {
+    setTimes(path, status(path).lastAccess, time);
+  }
+  // A file system that keeps no mode bits (ENOSYS, EOPNOTSUPP) is no failure.
   virtual void setPermissions(const std::string& path, uint32_t permissions) = 0;
   // Makes a completed replace survive a crash (the folder entry on POSIX).
   virtual void flushFolder(const std::string& folder) = 0;
-  // Best effort where the run may: gives the file this owner and group.
+  // Gives the file this owner and group; where the owner cannot be given (a run that is not
+  // root), the group alone. Throws FileError when neither could be set.
   virtual void setOwner(const std::string& /*path*/, uint32_t /*owner*/, uint32_t /*group*/) {}
   // The names in `folder` ("." and ".." left out); empty where nothing can be listed.
   virtual std::vector<std::string> list(const std::string& /*folder*/) { return {}; }

@@ -78,10 +78,14 @@ void adviseMapping(void* start, size_t length) noexcept {
 
 class PosixInput final : public InputFile {
  public:
-  PosixInput(std::string path, int fd, uint64_t size)
-      : path_(std::move(path)), fd_(fd), size_(size) {}
-  ~PosixInput() override { ::close(fd_); }
+  PosixInput(std::string path, int fd, uint64_t size, int lockFd = -1, bool held = false)
+      : path_(std::move(path)), fd_(fd), size_(size), lockFd_(lockFd), held_(held) {}
+  ~PosixInput() override {
+    ::close(fd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+  }
   uint64_t size() const override { return size_; }
+  bool isHeld() const override { return held_; }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     while (count > 0) {
       const ssize_t got = ::pread(fd_, destination, count, static_cast<off_t>(offset));
@@ -123,6 +127,8 @@ class PosixInput final : public InputFile {
   std::string path_;
   int fd_;
   uint64_t size_;
+  int lockFd_;  // the byte-range lock's own writable opening, where there is one
+  bool held_;
 };
 
 constexpr size_t kGatherMost = 1024;  // places one write takes bytes from: IOV_MAX
@@ -267,6 +273,58 @@ uint64_t sizeOf(const std::string& path, int fd) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+// The byte range that the hold locks, far past the end of any module: a Windows build run
+// under Wine takes the same range with LockFileEx, which Wine's server turns into a POSIX
+// record lock, and record locks of both kinds exclude each other. Nothing reads or writes
+// there, so the lock stands in no one's way.
+constexpr off_t kHoldRangeStart = off_t{1} << 62;
+
+constexpr int kHoldAttempts = 16;
+
+struct Hold {
+  int lockFd = -1;
+  bool held = false;  // by a lock other runs honour
+};
+
+// Wine's server sets a write lock where its handle may write and a read lock otherwise; a
+// write lock here conflicts with both, and needs a writable opening. Where the module may
+// not be written, a read lock still keeps a Wine run with a writable handle out.
+Hold holdFile(const std::string& path, int fd) {
+  Hold hold;
+  struct flock range {};
+  range.l_whence = SEEK_SET;
+  range.l_start = kHoldRangeStart;
+  range.l_len = 1;
+  int lockOn = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (lockOn >= 0 && identityOf(lockOn) != identityOf(fd)) {
+    ::close(lockOn);
+    lockOn = -1;
+  }
+  range.l_type = lockOn >= 0 ? F_WRLCK : F_RDLCK;
+  const int rangeFd = lockOn >= 0 ? lockOn : fd;
+  bool ranged = false;
+  if (::fcntl(rangeFd, F_OFD_SETLK, &range) == 0) {
+    ranged = true;
+  } else if (errno == EAGAIN || errno == EACCES) {
+    if (lockOn >= 0) ::close(lockOn);
+    ::close(fd);
+    throw FileBusy(path, "another program is patching it.");
+  }
+  // Where the file system keeps no locks (ENOLCK and the like on some FUSE and network
+  // shares) the run goes on, as one that holds nothing.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    hold.held = true;
+  } else if (errno == EWOULDBLOCK) {
+    if (lockOn >= 0) ::close(lockOn);
+    ::close(fd);
+    throw FileBusy(path, "another program is patching it.");
+  }
+  // Two read locks exclude nothing: only the write lock holds by itself.
+  if (ranged && range.l_type == F_WRLCK) hold.held = true;
+  if (lockOn >= 0) hold.lockFd = lockOn;
+  return hold;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
@@ -275,15 +333,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<InputFile> openHeld(const std::string& path) override {
-    const int fd = openRegular(path);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      // Where the file system keeps no locks (some network shares) the run goes on unheld.
-      if (errno == EWOULDBLOCK) {
-        ::close(fd);
-        throw FileBusy(path, "another program is patching it.");
+    for (int attempt = 1;; ++attempt) {
+      const int fd = openRegular(path);
+      Hold hold = holdFile(path, fd);
+      // Replaced between the open and the lock, the path names another file than the one
+      // held: the hold would keep no other run from it.
+      struct stat named {};
+      const std::optional<FileIdentity> opened = identityOf(fd);
+      if (::stat(path.c_str(), &named) == 0 && opened && identityOf(named) == *opened) {
+        return std::make_unique<PosixInput>(path, fd, sizeOf(path, fd), hold.lockFd, hold.held);
+      }
+      ::close(fd);
+      if (hold.lockFd >= 0) ::close(hold.lockFd);
+      if (attempt == kHoldAttempts) {
+        throw FileBusy(path, "another program replaces it again and again.");
       }
     }
-    return std::make_unique<PosixInput>(path, fd, sizeOf(path, fd));
   }
 
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
@@ -307,6 +372,10 @@ class PosixFileSystem final : public FileSystem {
     status.size = static_cast<uint64_t>(info.st_size);
     status.lastWrite = {static_cast<int64_t>(info.st_mtim.tv_sec),
                         static_cast<int32_t>(info.st_mtim.tv_nsec)};
+    status.lastAccess = {static_cast<int64_t>(info.st_atim.tv_sec),
+                         static_cast<int32_t>(info.st_atim.tv_nsec)};
+    status.statusChange = {static_cast<int64_t>(info.st_ctim.tv_sec),
+                           static_cast<int32_t>(info.st_ctim.tv_nsec)};
     status.permissions = static_cast<uint32_t>(info.st_mode & 07777);
     status.identity = identityOf(info);
     status.isDirectory = S_ISDIR(info.st_mode);
@@ -325,21 +394,26 @@ class PosixFileSystem final : public FileSystem {
     if (::rename(from.c_str(), to.c_str()) != 0) fail(to, errno);
   }
 
-  void setLastWrite(const std::string& path, FileTime time) override {
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override {
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(time.seconds);
-    times[1].tv_nsec = time.nanoseconds;
+    times[0].tv_sec = static_cast<time_t>(lastAccess.seconds);
+    times[0].tv_nsec = lastAccess.nanoseconds;
+    times[1].tv_sec = static_cast<time_t>(lastWrite.seconds);
+    times[1].tv_nsec = lastWrite.nanoseconds;
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail(path, errno);
   }
 
   void setPermissions(const std::string& path, uint32_t permissions) override {
-    if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0) fail(path, errno);
+    if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0 && errno != ENOSYS &&
+        errno != EOPNOTSUPP) {
+      fail(path, errno);
+    }
   }
 
   void setOwner(const std::string& path, uint32_t owner, uint32_t group) override {
-    if (::chown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+    if (::chown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0) return;
+    // A member of the group who is not the owner may still give the file the group.
+    if (::chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
       fail(path, errno);
     }
   }

@@ -54,17 +54,23 @@ OVERLAPPED at(uint64_t offset) {
   return overlapped;
 }
 
+// The byte range the hold locks, the same as the POSIX build's; see openHeld.
+constexpr uint64_t kHoldRangeStart = uint64_t{1} << 62;
+constexpr int kHoldAttempts = 16;
+
 // A single ReadFile or WriteFile moves at most this much.
 constexpr size_t kMaxChunk = 1u << 30;
 
 class Win32Input final : public InputFile {
  public:
-  Win32Input(std::string path, HANDLE handle, uint64_t size, bool mapped)
-      : path_(std::move(path)), handle_(handle), size_(size), mapped_(mapped) {}
+  Win32Input(std::string path, HANDLE handle, uint64_t size, bool mapped, bool held)
+      : path_(std::move(path)), handle_(handle), size_(size), mapped_(mapped), held_(held) {}
   ~Win32Input() override { CloseHandle(handle_); }
   uint64_t size() const override { return size_; }
   std::optional<FileIdentity> identity() const override { return identityOf(handle_); }
   bool blocksReplace() const override { return true; }
+  bool isHeld() const override { return held_; }
+  HANDLE handle() const { return handle_; }
   // Mapped rather than read: a read into fresh memory costs a page fault per 4 KiB, which a
   // view of the file cache's pages mostly spares.
   SharedBytes map() override {
@@ -94,6 +100,7 @@ class Win32Input final : public InputFile {
   HANDLE handle_;
   uint64_t size_;
   bool mapped_;
+  bool held_;
 };
 
 class Win32Output final : public OutputFile {
@@ -159,8 +166,33 @@ class Win32FileSystem final : public FileSystem {
     return open(path, false);
   }
 
-  // The unshared open is the hold: no other run opens the module meanwhile.
-  std::unique_ptr<InputFile> openHeld(const std::string& path) override { return open(path, true); }
+  // The unshared open is the hold: no other Windows program opens the module meanwhile. A
+  // native run beside a Windows build under Wine sees neither that nor its own lock, but
+  // both honour a byte-range lock far past any module's end (Wine makes LockFileEx a POSIX
+  // record lock). The open cannot stop a native program from replacing the path first.
+  std::unique_ptr<InputFile> openHeld(const std::string& path) override {
+    for (int attempt = 1;; ++attempt) {
+      std::unique_ptr<Win32Input> file = open(path, true);
+      OVERLAPPED range = at(kHoldRangeStart);
+      if (!LockFileEx(file->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &range)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ||
+            error == ERROR_IO_PENDING) {
+          throw FileBusy(path, "another program is patching it.");
+        }
+        // A file system without byte-range locks: the unshared open holds alone.
+      }
+      try {
+        if (status(path).identity == file->identity()) return file;
+      } catch (const FileError&) {
+        // Gone from the path meanwhile: the next open says what is there now.
+      }
+      if (attempt == kHoldAttempts) {
+        throw FileBusy(path, "another program replaces it again and again.");
+      }
+    }
+  }
 
   std::unique_ptr<OutputFile> createNew(const std::string& path) override {
     const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -184,16 +216,26 @@ class Win32FileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info{};
     const BOOL got = GetFileInformationByHandle(handle, &info);
     const DWORD error = GetLastError();
+    FILE_BASIC_INFO basic{};
+    const BOOL gotBasic =
+        got && GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
     CloseHandle(handle);
     if (!got) fail(path, error);
     FileStatus status;
     status.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     status.lastWrite = fromFiletime(info.ftLastWriteTime);
+    status.lastAccess = fromFiletime(info.ftLastAccessTime);
     status.identity = {info.dwVolumeSerialNumber,
                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     status.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.isRegular = !status.isDirectory && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     status.linkCount = info.nNumberOfLinks;
+    if (gotBasic) {
+      FILETIME change;
+      change.dwLowDateTime = static_cast<DWORD>(basic.ChangeTime.QuadPart & 0xFFFFFFFF);
+      change.dwHighDateTime = static_cast<DWORD>(basic.ChangeTime.QuadPart >> 32);
+      status.statusChange = fromFiletime(change);
+    }
     return status;
   }
 
@@ -217,10 +259,11 @@ class Win32FileSystem final : public FileSystem {
     }
   }
 
-  void setLastWrite(const std::string& path, FileTime time) override {
-    const FILETIME filetime = toFiletime(path, time);
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override {
+    const FILETIME access = toFiletime(path, lastAccess);
+    const FILETIME write = toFiletime(path, lastWrite);
     const HANDLE handle = openAttributes(path, FILE_WRITE_ATTRIBUTES);
-    const BOOL set = SetFileTime(handle, nullptr, nullptr, &filetime);
+    const BOOL set = SetFileTime(handle, nullptr, &access, &write);
     const DWORD error = GetLastError();
     CloseHandle(handle);
     if (!set) fail(path, error);
@@ -253,7 +296,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
-  std::unique_ptr<InputFile> open(const std::string& path, bool held) {
+  std::unique_ptr<Win32Input> open(const std::string& path, bool held) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
@@ -281,7 +324,7 @@ class Win32FileSystem final : public FileSystem {
       fail(path, error);
     }
     return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart),
-                                        mapped_);
+                                        mapped_, held);
   }
 
   bool mapped_;

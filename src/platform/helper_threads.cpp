@@ -28,7 +28,13 @@ class Helpers {
   Helpers() {
     const unsigned usable = usableProcessors();
     const unsigned count = std::min(kMostHelpers, usable - 1);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+    try {
+      threads_.reserve(count);
+      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (const std::exception&) {
+      // No more threads to be had (a low process limit, a sandbox): the work goes on with
+      // those started, or with the caller alone.
+    }
   }
 
   unsigned count() const { return static_cast<unsigned>(threads_.size()); }

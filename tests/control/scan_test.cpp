@@ -32,8 +32,8 @@ class CountingFileSystem : public FileSystem {
   void replace(const std::string& from, const std::string& to) override {
     files().replace(from, to);
   }
-  void setLastWrite(const std::string& path, FileTime time) override {
-    files().setLastWrite(path, time);
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override {
+    files().setTimes(path, lastAccess, lastWrite);
   }
   void setPermissions(const std::string& path, uint32_t permissions) override {
     files().setPermissions(path, permissions);

@@ -130,15 +130,18 @@ TEST(RewriterDataFile, CutShortSinceItWasLoadedFailsThePatch) {
   EXPECT_EQ(rewrite.module(), headerRecord() + kNeedy);
 }
 
-TEST(RewriterDataFile, MissingAtTheOpenPhaseKeepsTheFreshBackup) {
+TEST(RewriterDataFile, MissingAtTheOpenPhaseSaysSoAndMakesNoBackup) {
   Rewrite rewrite(headerRecord() + kNeedy, kEntries);
+  rewrite.disk.put(kModulePath + ".bak", "the old backup");
   rewrite.reindex(rewrite.disk);
   rewrite.disk.remove(kRefPath);
   const PatchOutcome outcome =
       patchModule({rewrite.disk, kModulePath, kRefPath, rewrite.lvref, rewrite.plan, rewrite.seen});
   EXPECT_EQ(outcome.result, PatchResult::kOpenFailed);
+  EXPECT_EQ(outcome.detail, "could not open " + kRefPath + ": No such file or directory");
   EXPECT_EQ(rewrite.module(), headerRecord() + kNeedy);
-  EXPECT_EQ(rewrite.disk.bytes(kModulePath + ".bak"), headerRecord() + kNeedy);
+  EXPECT_EQ(rewrite.disk.bytes(kModulePath + ".bak"), "the old backup");
+  EXPECT_EQ(rewrite.disk.paths().size(), 2u);  // the module and its old backup, nothing more
 }
 
 TEST(RewriterLayout, BookThatWouldOutgrowItsLengthFieldIsWrittenWithoutAScript) {

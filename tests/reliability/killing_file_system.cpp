@@ -19,6 +19,7 @@ class KillingInput final : public InputFile {
   uint64_t size() const override { return inner_->size(); }
   std::optional<FileIdentity> identity() const override { return inner_->identity(); }
   bool blocksReplace() const override { return inner_->blocksReplace(); }
+  bool isHeld() const override { return inner_->isHeld(); }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     owner_.step();
     inner_->readAt(offset, destination, count);
@@ -141,9 +142,10 @@ void KillingFileSystem::replace(const std::string& from, const std::string& to) 
   inner_.replace(from, to);
 }
 
-void KillingFileSystem::setLastWrite(const std::string& path, FileTime time) {
+void KillingFileSystem::setTimes(const std::string& path, FileTime lastAccess,
+                                 FileTime lastWrite) {
   step();
-  inner_.setLastWrite(path, time);
+  inner_.setTimes(path, lastAccess, lastWrite);
 }
 
 void KillingFileSystem::setPermissions(const std::string& path, uint32_t permissions) {

@@ -35,7 +35,7 @@ class KillingFileSystem : public FileSystem {
   FileStatus status(const std::string& path) override;
   void remove(const std::string& path) override;
   void replace(const std::string& from, const std::string& to) override;
-  void setLastWrite(const std::string& path, FileTime time) override;
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override;
   void setPermissions(const std::string& path, uint32_t permissions) override;
   void flushFolder(const std::string& folder) override;
   void setOwner(const std::string& path, uint32_t owner, uint32_t group) override;

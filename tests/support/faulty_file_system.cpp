@@ -13,6 +13,7 @@ class FaultyInput final : public InputFile {
   uint64_t size() const override { return inner_->size(); }
   std::optional<FileIdentity> identity() const override { return inner_->identity(); }
   bool blocksReplace() const override { return inner_->blocksReplace(); }
+  bool isHeld() const override { return inner_->isHeld(); }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     owner_.step(FileOp::kRead, path_, count);
     inner_->readAt(offset, destination, count);
@@ -122,9 +123,9 @@ void FaultyFileSystem::replace(const std::string& from, const std::string& to) {
   inner_.replace(from, to);
 }
 
-void FaultyFileSystem::setLastWrite(const std::string& path, FileTime time) {
+void FaultyFileSystem::setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
   step(FileOp::kSetLastWrite, path);
-  inner_.setLastWrite(path, time);
+  inner_.setTimes(path, lastAccess, lastWrite);
 }
 
 void FaultyFileSystem::setPermissions(const std::string& path, uint32_t permissions) {

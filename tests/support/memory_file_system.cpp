@@ -19,6 +19,7 @@ class MemoryInput final : public InputFile {
   MemoryInput& operator=(const MemoryInput&) = delete;
   uint64_t size() const override { return node_->bytes.size(); }
   std::optional<FileIdentity> identity() const override { return FileIdentity{1, node_->identity}; }
+  bool isHeld() const override { return held_; }
   void readAt(uint64_t offset, char* destination, size_t count) override {
     if (offset > node_->bytes.size() || count > node_->bytes.size() - offset) {
       throw FileError(path_, "the file ends before the bytes asked for");
@@ -43,6 +44,7 @@ class MemoryOutput final : public OutputFile {
     if (offset > data.size()) data.resize(static_cast<size_t>(offset), '\0');
     data.replace(static_cast<size_t>(offset), std::min(bytes.size(), data.size() - offset), bytes);
     node_->lastWrite = now_;
+    ++node_->changes;
   }
   uint64_t size() const override { return node_->bytes.size(); }
   std::optional<FileIdentity> identity() const override { return FileIdentity{1, node_->identity}; }
@@ -101,6 +103,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::openRead(const std::string& path) {
 std::unique_ptr<InputFile> MemoryFileSystem::openHeld(const std::string& path) {
   const auto found = files_.find(path);
   if (found == files_.end()) missing(path);
+  if (refusesLocks) return std::make_unique<MemoryInput>(path, found->second);
   if (found->second->held) throw FileBusy(path, "another program is patching it.");
   return std::make_unique<MemoryInput>(path, found->second, true);
 }
@@ -131,6 +134,8 @@ FileStatus MemoryFileSystem::status(const std::string& path) {
   FileStatus status;
   status.size = file.bytes.size();
   status.lastWrite = file.lastWrite;
+  status.lastAccess = file.lastAccess;
+  status.statusChange = {static_cast<int64_t>(file.changes), 0};
   status.permissions = file.permissions;
   status.identity = {1, file.identity};
   status.linkCount = 1;
@@ -149,12 +154,17 @@ void MemoryFileSystem::replace(const std::string& from, const std::string& to) {
   files_[to] = std::move(moved);
 }
 
-void MemoryFileSystem::setLastWrite(const std::string& path, FileTime time) {
-  node(path).lastWrite = time;
+void MemoryFileSystem::setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
+  Node& file = node(path);
+  file.lastAccess = lastAccess;
+  file.lastWrite = lastWrite;
+  ++file.changes;
 }
 
 void MemoryFileSystem::setPermissions(const std::string& path, uint32_t permissions) {
-  node(path).permissions = permissions;
+  Node& file = node(path);
+  file.permissions = permissions;
+  ++file.changes;
 }
 
 void MemoryFileSystem::flushFolder(const std::string&) {

@@ -25,6 +25,8 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> bytes(const std::string& path) const;
   std::vector<std::string> paths() const;  // in key order
   int folderFlushes = 0;
+  // A file system that refuses locks: openHeld then holds nothing, as on POSIX with ENOLCK.
+  bool refusesLocks = false;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
   std::unique_ptr<InputFile> openHeld(const std::string& path) override;
@@ -33,7 +35,7 @@ class MemoryFileSystem : public FileSystem {
   FileStatus status(const std::string& path) override;
   void remove(const std::string& path) override;
   void replace(const std::string& from, const std::string& to) override;
-  void setLastWrite(const std::string& path, FileTime time) override;
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override;
   void setPermissions(const std::string& path, uint32_t permissions) override;
   void flushFolder(const std::string& folder) override;
   std::vector<std::string> list(const std::string& folder) override;  // keys below `folder`
@@ -41,6 +43,9 @@ class MemoryFileSystem : public FileSystem {
   struct Node {
     std::string bytes;
     FileTime lastWrite;
+    FileTime lastAccess;
+    // Moved by every write and attribute change, as the system's status-change time is.
+    uint64_t changes = 0;
     uint32_t permissions = 0644;
     uint64_t identity = 0;
     bool held = false;  // by an openHeld input that is still open

@@ -13,7 +13,8 @@ namespace qs::test {
 // (kRewriteTempKind, kBackupTempKind).
 inline bool isTemporary(std::string_view path, std::string_view module, std::string_view kind) {
   const std::string_view name = fileNamePart(path);
-  return temporaryOwner(name) == module && name.ends_with("." + std::string(kind) + ".tmp");
+  const auto owner = temporaryOwner(name);
+  return owner && ownsTemporary(module, *owner) && name.ends_with("." + std::string(kind) + ".tmp");
 }
 
 }  // namespace qs::test

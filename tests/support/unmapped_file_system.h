@@ -28,8 +28,8 @@ class UnmappedFileSystem : public FileSystem {
   void replace(const std::string& from, const std::string& to) override {
     systemFileSystem().replace(from, to);
   }
-  void setLastWrite(const std::string& path, FileTime time) override {
-    systemFileSystem().setLastWrite(path, time);
+  void setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) override {
+    systemFileSystem().setTimes(path, lastAccess, lastWrite);
   }
   void setPermissions(const std::string& path, uint32_t permissions) override {
     systemFileSystem().setPermissions(path, permissions);
@@ -53,6 +53,7 @@ class UnmappedFileSystem : public FileSystem {
     uint64_t size() const override { return reportedSize_.value_or(file_->size()); }
     std::optional<FileIdentity> identity() const override { return file_->identity(); }
     bool blocksReplace() const override { return file_->blocksReplace(); }
+    bool isHeld() const override { return file_->isHeld(); }
     void readAt(uint64_t offset, char* destination, size_t count) override {
       file_->readAt(offset, destination, count);
     }
