@@ -103,7 +103,13 @@ int run(Args args, Streams& io, const Services& services) {
       io.out << *verb.usage;
       return kExitOk;
     }
-    return verb.run(args.subspan(1), io, services);
+    try {
+      return verb.run(args.subspan(1), io, services);
+    } catch (const NotEnoughMemory& error) {
+      io.out << std::flush;
+      io.err << "qspatch: " << error.what() << '\n';
+      return kExitUnreadable;
+    }
   }
   io.err << "qspatch: unknown command '" << escaped(args[0]) << "' (see qspatch --help)\n";
   return kExitUsage;

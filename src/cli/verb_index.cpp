@@ -44,11 +44,15 @@ int runIndex(Args args, Streams& io, const Services& services) {
     return kExitUsage;
   }
   ReadStream stream;
-  if (!openOrSay(services.fileSystem, args[0], stream, io)) return kExitUnreadable;
   ModuleIndex index;
   ReportList lvdisplay = makeBookDisplayList();
-  WalkObserver quiet;
-  Loadsource(stream, index, lvdisplay, quiet);
+  const bool opened = indexing(args[0], [&] {
+    if (!openOrSay(services.fileSystem, args[0], stream, io)) return false;
+    WalkObserver quiet;
+    Loadsource(stream, index, lvdisplay, quiet);
+    return true;
+  });
+  if (!opened) return kExitUnreadable;
   printSourceTable(io.out, index);
   printBookTable(io.out, index);
   printReportList(io.out, "lvdisplay", lvdisplay);

@@ -60,8 +60,10 @@ class PatchVerb {
     std::vector<std::string> needing;
     for (const std::string& path : args_.modules) {
       indexedSeen_ = snapshotBefore(path);
-      const ModuleCheck check = checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_,
-                                            lvref_, progress_, progressSteps_);
+      const ModuleCheck check = indexing(path, [&] {
+        return checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, lvref_, progress_,
+                           progressSteps_);
+      });
       indexedPath_ = check.opened ? path : std::string();
       if (!check.opened) {
         cannotOpen(check.openError);
@@ -120,8 +122,10 @@ class PatchVerb {
     } else {
       try {
         seen = snapshotOf(fileSystem_, path);
-        opened = indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, progress_,
+        opened = indexing(path, [&] {
+          return indexModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_, progress_,
                              progressSteps_, &openError);
+        });
       } catch (const FileError& error) {
         openError = error.what();
       }

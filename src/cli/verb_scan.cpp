@@ -116,8 +116,10 @@ int runScan(Args args, Streams& io, const Services& services) {
   const CheckSteps steps{[&](std::string_view path) { progress.start(path); },
                          [&] { progress.finish(); }};
   for (const std::string& path : parsed->modules) {
-    const ModuleCheck check = checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay,
-                                          lvref, progress, steps);
+    const ModuleCheck check = indexing(path, [&] {
+      return checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay, lvref, progress,
+                         steps);
+    });
     if (!check.opened) {
       // The reason names the file.
       io.err << "qspatch: cannot open " << escaped(check.openError) << '\n';

@@ -4,10 +4,13 @@
 // 3 some module needs patching.
 
 #include <iosfwd>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cli/escape.h"
 #include "cli/services.h"
 
 namespace qs::cli {
@@ -26,6 +29,23 @@ struct Streams {
 };
 
 using Args = std::span<const std::string>;
+
+// A module too large for the memory there is: the run ends on this, exit status 1.
+class NotEnoughMemory : public std::runtime_error {
+ public:
+  explicit NotEnoughMemory(const std::string& path)
+      : std::runtime_error("not enough memory to index " + printablePath(path)) {}
+};
+
+// Runs `index` (a walk of the module at `path`), turning std::bad_alloc into NotEnoughMemory.
+template <class Index>
+auto indexing(const std::string& path, Index&& index) -> decltype(index()) {
+  try {
+    return index();
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemory(path);
+  }
+}
 
 int runIndex(Args args, Streams& io, const Services& services);
 int runRef(Args args, Streams& io, const Services& services);

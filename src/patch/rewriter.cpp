@@ -18,7 +18,7 @@ std::string folderOf(std::string_view path) {
 }
 
 // Where nothing is held for real, a temporary file this old is no live run's.
-constexpr int64_t kLeftoverAge = 24 * 60 * 60;
+constexpr int64_t kLeftoverAge = int64_t{24} * 60 * 60;
 
 bool isLowerHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -59,7 +59,8 @@ class Backup {
 bool stillAsSeen(const InputFile& held, const FileStatus& module, const ModuleSnapshot& seen) {
   const std::optional<FileIdentity> identity = held.identity();
   return (!identity || *identity == module.identity) && held.size() == seen.size &&
-         ModuleSnapshot{module.size, module.lastWrite, module.identity, module.statusChange} == seen;
+         ModuleSnapshot{module.size, module.lastWrite, module.identity, module.statusChange} ==
+             seen;
 }
 
 // The plan written to the rewrite's file: the module's ranges from its bytes as the index
@@ -255,7 +256,8 @@ PatchOutcome patchModule(const PatchJob& job) {
   try {
     dataFile = fileSystem.openRead(job.referenceFile);
   } catch (const FileError& error) {
-    return {PatchResult::kOpenFailed, Refusal::kNone, "could not open " + std::string(error.what())};
+    return {PatchResult::kOpenFailed, Refusal::kNone,
+            "could not open " + std::string(error.what())};
   }
   try {
     temp.emplace(fileSystem, target, kRewriteTempKind);

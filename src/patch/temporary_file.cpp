@@ -65,7 +65,8 @@ void removeQuietly(FileSystem& fileSystem, const std::string& path) {
 OwnTemporary::OwnTemporary(FileSystem& fileSystem, const std::string& target, std::string_view kind)
     : fileSystem_(fileSystem) {
   const std::string stem = temporaryStem(fileNamePart(target), kind);
-  const size_t room = kLongestFileName - std::min(kLongestFileName, stem.size() + tailLength(0, kind));
+  const size_t room =
+      kLongestFileName - std::min(kLongestFileName, stem.size() + tailLength(0, kind));
   const size_t digits = std::min(kTemporaryRandomDigits, room);
   const std::string start = std::string(folderPart(target)) + stem + ".";
   for (int attempt = 1;; ++attempt) {

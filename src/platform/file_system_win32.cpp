@@ -323,8 +323,8 @@ class Win32FileSystem final : public FileSystem {
       CloseHandle(handle);
       fail(path, error);
     }
-    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart),
-                                        mapped_, held);
+    return std::make_unique<Win32Input>(path, handle, static_cast<uint64_t>(size.QuadPart), mapped_,
+                                        held);
   }
 
   bool mapped_;

@@ -11,6 +11,7 @@
 #include "run_qspatch.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
+#include "support/unmapped_file_system.h"
 
 namespace qs {
 namespace {
@@ -200,6 +201,43 @@ TEST(IndexVerb, TheBuiltProgramPrintsWhatTheVerbPrints) {
   }
   EXPECT_EQ(::pclose(pipe), 0);
   EXPECT_EQ(printed, qspatch({"index", path}).out);
+}
+
+// A module larger than the memory there is: every verb that indexes says so, exit 1. The
+// memory runs out while its bytes are read into memory.
+class MemoryRunsOut : public test::UnmappedFileSystem {
+ public:
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    if (!path.ends_with("Huge.esp")) return UnmappedFileSystem::openRead(path);
+    return std::make_unique<Input>(UnmappedFileSystem::openRead(path));
+  }
+
+ private:
+  class Input : public InputFile {
+   public:
+    explicit Input(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+    uint64_t size() const override { return file_->size(); }
+    void readAt(uint64_t, char*, size_t) override { throw std::bad_alloc(); }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+  };
+};
+
+TEST(EveryIndexingVerb, SaysWhenThereIsNotMemoryEnoughToIndexAModule) {
+  test::TempDir dir;
+  const std::string path = dir.write("Huge.esp", test::headerRecord());
+  const std::string ref = dir.write("QSScripts.dat", test::referenceFile({}));
+  MemoryRunsOut files;
+  test::MemoryMachine machine;
+  machine.fileSystem = &files;
+  const std::vector<std::vector<std::string>> runs = {
+      {"index", path}, {"scan", "--ref", ref, path}, {"patch", "--ref", ref, path}};
+  for (const std::vector<std::string>& args : runs) {
+    const Outcome outcome = machine.run(args);
+    EXPECT_EQ(outcome.status, 1) << args[0];
+    EXPECT_EQ(outcome.err, "qspatch: not enough memory to index " + path + "\n") << args[0];
+  }
 }
 
 }  // namespace

@@ -75,6 +75,23 @@ TEST_F(PatchVerb, PatchesWhatNeedsItInThePatchListsOrderAndKeepsTheTime) {
   EXPECT_EQ(files.paths(), (Lines{clean, needy, needy + ".bak", ref}));
 }
 
+// A killed restore leaves its copy beside a module that is clean again: the next patch run
+// in that folder removes it, but never one of a module another run holds.
+TEST_F(PatchVerb, RemovesAKilledRestoresCopyBesideACleanModule) {
+  const std::string clean = test::inFolder("/e", "Clean.esp");
+  const std::string busy = test::inFolder("/e", "Busy.esp");
+  files.put(clean, test::headerRecord());
+  files.put(busy, test::headerRecord());
+  files.put(clean + ".0123456789abcdef.patch.tmp", "a killed restore's copy");
+  files.put(busy + ".0123456789abcdef.patch.tmp", "a live run's copy");
+  const auto otherRun = files.openHeld(busy);
+  const test::QspatchRun result = patch({"--ref", ref, clean});
+  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
+  EXPECT_EQ(result.lines(), (Lines{"clean\t" + clean, "0 module(s) patched"}));
+  EXPECT_FALSE(files.exists(clean + ".0123456789abcdef.patch.tmp"));
+  EXPECT_TRUE(files.exists(busy + ".0123456789abcdef.patch.tmp"));
+}
+
 TEST_F(PatchVerb, ReplacesAnExistingBackupOnlyWhenTold) {
   struct Case {
     const char* name;

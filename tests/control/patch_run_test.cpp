@@ -282,7 +282,8 @@ TEST_F(PatchRun, DataFileGoneAtTheRewriteShowsTheDataError) {
   patch();
   EXPECT_EQ(toolkit.boxes, (std::vector<Box>{{BoxKind::Plain, "Error when loading data.."}}));
   EXPECT_EQ(bytes("/d/a.esp"), kNeedy);
-  EXPECT_EQ(disk.paths(), (std::vector<std::string>{"/d/a.esp"}));  // no backup of a run that stopped
+  EXPECT_EQ(disk.paths(),
+            (std::vector<std::string>{"/d/a.esp"}));  // no backup of a run that stopped
 }
 
 TEST_F(PatchRun, ModuleListedTwiceIsPatchedOnce) {

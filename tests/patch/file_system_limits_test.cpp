@@ -12,9 +12,9 @@
 
 #include "patch/restore.h"
 #include "patch/temporary_file.h"
+#include "platform/path.h"
 #include "rewrite_fixture.h"
 #include "support/faulty_file_system.h"
-#include "platform/path.h"
 #include "support/temp_dir.h"
 #include "support/temporary_names.h"
 
@@ -84,10 +84,10 @@ TEST(FileSystemWithoutLocks, RemovesOnlyItsOwnModulesDayOldTemporaryFiles) {
   rewrite.disk.put(kModulePath + ".00112233445566dd.bak.tmp", "old", old);
   ASSERT_EQ(rewrite.run().result, PatchResult::kRewritten);
   EXPECT_EQ(rewrite.disk.paths(),
-            (std::vector<std::string>{kRefPath, "/data/Other.esp",
-                                      "/data/Other.esp.00112233445566aa.patch.tmp",
-                                      "/data/Other.esp.00112233445566bb.bak.tmp", kModulePath,
-                                      kModulePath + ".00112233445566cc.patch.tmp", kModulePath + ".bak"}));
+            (std::vector<std::string>{
+                kRefPath, "/data/Other.esp", "/data/Other.esp.00112233445566aa.patch.tmp",
+                "/data/Other.esp.00112233445566bb.bak.tmp", kModulePath,
+                kModulePath + ".00112233445566cc.patch.tmp", kModulePath + ".bak"}));
 }
 
 TEST(FileSystemWithLocks, RemovesEveryLeftoverOfAModuleItCanHold) {
@@ -96,8 +96,8 @@ TEST(FileSystemWithLocks, RemovesEveryLeftoverOfAModuleItCanHold) {
   rewrite.disk.put("/data/Other.esp.00112233445566aa.patch.tmp", "left");
   rewrite.disk.put(kModulePath + ".00112233445566cc.patch.tmp", "left");
   ASSERT_EQ(rewrite.run().result, PatchResult::kRewritten);
-  EXPECT_EQ(rewrite.disk.paths(),
-            (std::vector<std::string>{kRefPath, "/data/Other.esp", kModulePath, kModulePath + ".bak"}));
+  EXPECT_EQ(rewrite.disk.paths(), (std::vector<std::string>{kRefPath, "/data/Other.esp",
+                                                            kModulePath, kModulePath + ".bak"}));
 }
 
 // A temporary file that cannot be made names the reason, and no backup is left behind.
@@ -143,8 +143,9 @@ TEST(TemporaryNames, LongModuleNamePatchesOnDiskAndItsLeftoversAreSwept) {
     const std::string path = folder.write(name, kNeedy);
     const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
     FileSystem& disk = systemFileSystem();
-    const std::string leftover =
-        std::string(folderPart(path)) + temporaryStem(name, kRewriteTempKind) + ".0123456789abcdef.bak.tmp";
+    const std::string leftover = std::string(folderPart(path)) +
+                                 temporaryStem(name, kRewriteTempKind) +
+                                 ".0123456789abcdef.bak.tmp";
     if (leftover.size() - folderPart(path).size() <= kLongestFileName) {
       std::ofstream(leftover) << "killed";
     }

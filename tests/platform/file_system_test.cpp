@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "support/temp_dir.h"
 
@@ -142,6 +151,81 @@ TEST(FileSystem, LastWriteTimeIsKeptExactly) {
   }
   EXPECT_THROW(files().setLastWrite(dir.file("missing.esp"), times[0]), FileError);
 }
+
+TEST(FileSystem, BothTimesAreSetAndTheAccessTimeReadBack) {
+  TempDir dir;
+  const std::string path = dir.write("a.esp", "x");
+  files().setTimes(path, {1'300'000'000, 700}, {1'061'769'600, 123'456'700});
+  const FileStatus status = files().status(path);
+  EXPECT_EQ(status.lastAccess, (FileTime{1'300'000'000, 700}));
+  EXPECT_EQ(status.lastWrite, (FileTime{1'061'769'600, 123'456'700}));
+}
+
+#ifndef _WIN32
+// Another run that holds the module replaces it and lets go; a hold taken meanwhile must
+// end on the file the path names, or two runs would each hold "the module".
+TEST(FileSystem, HoldIsOnTheFileThePathNamesAfterTheLock) {
+  TempDir dir;
+  const std::string path = dir.write("a.esp", "module");
+  std::atomic<bool> stop{false};
+  std::atomic<int> replaced{0};
+  std::thread other([&] {
+    for (int n = 0; !stop; ++n) {
+      try {
+        const auto held = files().openHeld(path);
+        const std::string next = dir.write("next" + std::to_string(n), "module");
+        files().replace(next, path);
+        ++replaced;
+      } catch (const FileError&) {
+      }
+    }
+  });
+  int wrong = 0;
+  int held = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until || replaced < 200) {
+    try {
+      const auto hold = files().openHeld(path);
+      ++held;
+      if (hold->identity() != files().status(path).identity) ++wrong;
+    } catch (const FileError&) {
+    }
+  }
+  stop = true;
+  other.join();
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(wrong, 0) << "of " << held << " holds, " << replaced << " replaces";
+}
+
+// A member of the module's group who is not its owner keeps the group on the new file.
+TEST(FileSystem, GroupIsGivenAloneWhereTheOwnerCannotBe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const std::string path = dir.file("made.tmp");
+  constexpr uid_t kUser = 60001;
+  constexpr gid_t kOwnGroup = 60001;
+  constexpr gid_t kModuleGroup = 60002;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t groups[] = {kModuleGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(kOwnGroup) != 0 || ::setuid(kUser) != 0) _exit(2);
+    try {
+      files().createNew(path)->close();
+      files().setOwner(path, 0, kModuleGroup);
+    } catch (const FileError&) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(files().status(path).owner, kUser);
+  EXPECT_EQ(files().status(path).group, kModuleGroup);
+}
+#endif
 
 }  // namespace
 }  // namespace qs

@@ -142,8 +142,7 @@ void KillingFileSystem::replace(const std::string& from, const std::string& to) 
   inner_.replace(from, to);
 }
 
-void KillingFileSystem::setTimes(const std::string& path, FileTime lastAccess,
-                                 FileTime lastWrite) {
+void KillingFileSystem::setTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
   step();
   inner_.setTimes(path, lastAccess, lastWrite);
 }
