@@ -34,7 +34,7 @@ using Args = std::span<const std::string>;
 class NotEnoughMemory : public std::runtime_error {
  public:
   explicit NotEnoughMemory(const std::string& path)
-      : std::runtime_error("not enough memory to index " + printablePath(path)) {}
+      : std::runtime_error("not enough memory to index " + escaped(path)) {}
 };
 
 // Runs `index` (a walk of the module at `path`), turning std::bad_alloc into NotEnoughMemory.

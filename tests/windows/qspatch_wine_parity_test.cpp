@@ -10,6 +10,7 @@
 #include <random>
 
 #include "host_process.h"
+#include "platform/file_system.h"
 #include "support/module_writer.h"
 #include "support/patch_cases.h"
 #include "support/temp_dir.h"
@@ -160,6 +161,35 @@ TEST_F(QspatchUnderWine, IndexAndRefPrintTheSameTables) {
   }
   expectAlike({"ref", "reference.dat"});
   expectAlike({"ref"});
+}
+
+// A native run holds the module: qspatch.exe under Wine leaves it until the hold ends. Wine
+// takes the unshared open for itself alone; the byte-range lock is what reaches the host.
+TEST_F(QspatchUnderWine, ANativeHoldKeepsTheWindowsBuildOffTheModule) {
+  writeBoth("reference.dat", test::patchCaseReference());
+  const std::vector<test::PatchCase> cases = test::patchCases();
+  const auto needy = std::find_if(cases.begin(), cases.end(),
+                                  [](const test::PatchCase& c) { return c.needsPatch; });
+  ASSERT_NE(needy, cases.end());
+  writeBoth(needy->name, needy->module);
+  const std::string module = (windowsSide_ / needy->name).string();
+  {
+    const auto held = systemFileSystem().openHeld(module);
+    ASSERT_TRUE(held->isHeld());
+    const test::ProgramRun run = test::runWine({QS_WINDOWS_BIN_DIR "/qspatch.exe", "patch", "--yes",
+                                                "--ref", "reference.dat", needy->name},
+                                               windowsSide_);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "unchanged\t" + needy->name +
+                           ": another program is patching it.\n0 module(s) patched\n");
+    EXPECT_EQ(test::readFile(module), needy->module);
+    EXPECT_FALSE(std::filesystem::exists(module + ".bak"));
+  }
+  const test::ProgramRun free = test::runWine(
+      {QS_WINDOWS_BIN_DIR "/qspatch.exe", "patch", "--yes", "--ref", "reference.dat", needy->name},
+      windowsSide_);
+  EXPECT_EQ(free.status, 0) << free.err;
+  EXPECT_EQ(test::readFile(module + ".bak"), needy->module);
 }
 
 }  // namespace
