@@ -104,7 +104,11 @@ void OwnTemporary::takeAttributes(const FileStatus& like) {
   } catch (const FileError&) {
     // Neither is ours to give: the run's own stay.
   }
-  fileSystem_.setPermissions(path_, like.permissions);
+  try {
+    fileSystem_.setPermissions(path_, like.permissions);
+  } catch (const NotSupported&) {
+    // A file system without mode bits (some FUSE ones) gives every file the same.
+  }
   // Classic load order sorts by this time; keep it to the last nanosecond kept. Read back:
   // some file systems (FUSE ones among them) stamp the current time instead.
   fileSystem_.setTimes(path_, like.lastAccess, like.lastWrite);

@@ -40,6 +40,12 @@ class NameTaken : public FileError {
   using FileError::FileError;
 };
 
+// The file system does not implement the call at all (ENOSYS, EOPNOTSUPP).
+class NotSupported : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // The reason a file that is not a regular file (a folder, a FIFO, a device) is refused with.
 inline constexpr std::string_view kNotRegularFile = "is not a regular file";
 
@@ -147,7 +153,7 @@ class FileSystem {
   void setLastWrite(const std::string& path, FileTime time) {
     setTimes(path, status(path).lastAccess, time);
   }
-  // A file system that keeps no mode bits (ENOSYS, EOPNOTSUPP) is no failure.
+  // Throws NotSupported where the file system keeps no mode bits.
   virtual void setPermissions(const std::string& path, uint32_t permissions) = 0;
   // Makes a completed replace survive a crash (the folder entry on POSIX).
   virtual void flushFolder(const std::string& folder) = 0;

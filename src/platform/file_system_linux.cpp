@@ -404,10 +404,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   void setPermissions(const std::string& path, uint32_t permissions) override {
-    if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0 && errno != ENOSYS &&
-        errno != EOPNOTSUPP) {
-      fail(path, errno);
-    }
+    if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) == 0) return;
+    if (errno == ENOSYS || errno == EOPNOTSUPP) throw NotSupported(path, std::strerror(errno));
+    fail(path, errno);
   }
 
   void setOwner(const std::string& path, uint32_t owner, uint32_t group) override {

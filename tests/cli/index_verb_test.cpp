@@ -236,7 +236,8 @@ TEST(EveryIndexingVerb, SaysWhenThereIsNotMemoryEnoughToIndexAModule) {
   for (const std::vector<std::string>& args : runs) {
     const Outcome outcome = machine.run(args);
     EXPECT_EQ(outcome.status, 1) << args[0];
-    EXPECT_EQ(outcome.err, "qspatch: not enough memory to index " + path + "\n") << args[0];
+    EXPECT_EQ(outcome.err, "qspatch: not enough memory to index " + cli::escaped(path) + "\n")
+        << args[0];
   }
 }
 

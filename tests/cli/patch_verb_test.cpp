@@ -87,7 +87,7 @@ TEST_F(PatchVerb, RemovesAKilledRestoresCopyBesideACleanModule) {
   const auto otherRun = files.openHeld(busy);
   const test::QspatchRun result = patch({"--ref", ref, clean});
   EXPECT_EQ(result.status, cli::kExitOk) << result.err;
-  EXPECT_EQ(result.lines(), (Lines{"clean\t" + clean, "0 module(s) patched"}));
+  EXPECT_EQ(result.lines(), (Lines{"clean\t" + cli::escaped(clean), "0 module(s) patched"}));
   EXPECT_FALSE(files.exists(clean + ".0123456789abcdef.patch.tmp"));
   EXPECT_TRUE(files.exists(busy + ".0123456789abcdef.patch.tmp"));
 }

@@ -67,6 +67,25 @@ TEST(FileSystemThatKeepsTheTime, IsGivenBothTimesOfTheModule) {
   }
 }
 
+// A file system without mode bits (ENOSYS, EOPNOTSUPP from chmod) patches all the same.
+class WithoutModeBits : public MemoryFileSystem {
+ public:
+  void setPermissions(const std::string& path, uint32_t) override {
+    throw NotSupported(path, "Operation not supported");
+  }
+};
+
+TEST(FileSystemWithoutModeBits, PatchesAndRestores) {
+  Rewrite rewrite(kNeedy, kEntries);
+  WithoutModeBits disk;
+  disk.put(kModulePath, kNeedy, {1'200'000'000, 0});
+  disk.put(kRefPath, *rewrite.disk.bytes(kRefPath));
+  EXPECT_EQ(rewrite.run(disk).result, PatchResult::kRewritten);
+  EXPECT_EQ(disk.bytes(kModulePath + ".bak"), kNeedy);
+  EXPECT_EQ(restoreModule(disk, kModulePath, [] { return true; }).result, RestoreResult::kRestored);
+  EXPECT_EQ(disk.bytes(kModulePath), kNeedy);
+}
+
 // Where nothing can be locked, a live run's temporary file looks like a leftover: only this
 // module's, and only old ones, go.
 TEST(FileSystemWithoutLocks, RemovesOnlyItsOwnModulesDayOldTemporaryFiles) {

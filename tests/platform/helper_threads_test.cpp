@@ -1,11 +1,15 @@
 // The helpers are counted from the processors the process may run on, not from the
 // machine's: a process pinned to a few of them gets no more helpers than it can run.
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/helper_threads.h"
@@ -62,6 +66,31 @@ TEST(HelperThreadsDeathTest, NoHelpersForAProcessOnOneProcessor) {
         std::exit(helperCount() == 2 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Under a process limit that leaves no room for a thread (ulimit -u, a sandbox's), the work
+// is done all the same: by the helpers there are, or by the caller alone.
+int workWithoutRoomForThreads() {
+  const rlimit none{1, 1};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 2;
+  // Root is not held to the limit: become a user who is.
+  if (::geteuid() == 0 && (::setgid(60001) != 0 || ::setuid(60001) != 0)) return 3;
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  const std::function<void()> work = [&] {
+    while (next++ < 1000) ++done;
+  };
+  {
+    const HelperCrew crew(work, helperCount());
+    work();
+  }
+  return done == 1000 && helperCount() == 0 ? 0 : 1;
+}
+
+TEST(HelperThreadsDeathTest, ThreadsThatCannotBeMadeLeaveTheWorkToTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (allowedProcessors().size() < 2) GTEST_SKIP() << "no helpers on one processor anyway";
+  EXPECT_EXIT(std::exit(workWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
