@@ -1,9 +1,11 @@
 #include "cli/module_args.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "control/active_plugins.h"
+#include "control/mod_organizer.h"
 #include "control/openmw_config.h"
 #include "control/openmw_places.h"
 #include "module/record_access.h"
@@ -33,6 +35,10 @@ constexpr Option kOptions[] = {
        parsed.active = true;
        parsed.prefix = folder;
      }},
+    {"--mo2", true,
+     [](ModuleArgs& parsed, std::string_view folder) { parsed.mo2Instance = folder; }},
+    {"--profile", true,
+     [](ModuleArgs& parsed, std::string_view name) { parsed.mo2Profile = name; }},
     {"--game", true,
      [](ModuleArgs& parsed, std::string_view folder) {
        parsed.active = true;
@@ -152,6 +158,42 @@ void takeOpenMwPlugins(ModuleArgs& parsed, const OpenMwConfig& config) {
   parsed.openMwList = config;
 }
 
+// The instance named by its folder, its ModOrganizer.ini, or (on Windows) its name under
+// %LOCALAPPDATA%\ModOrganizer, where Mod Organizer keeps the instances that are not portable.
+std::string mo2InstanceFolder(const std::string& named, const Services& services) {
+  if (services.fileSystem.exists(named)) return named;
+#ifdef _WIN32
+  if (const char* local = std::getenv("LOCALAPPDATA")) {
+    const std::string folder = joinPath(joinPath(local, "ModOrganizer"), named);
+    if (services.fileSystem.exists(folder)) return folder;
+  }
+#endif
+  return named;
+}
+
+// As --active's, from the profile: a plugin no folder holds is kept for the check to report.
+void addMo2Plugins(ModuleArgs& parsed, Streams& io, const Services& services) {
+  const std::string folder = mo2InstanceFolder(parsed.mo2Instance, services);
+  Mo2Instance instance;
+  try {
+    instance = readMo2Instance(services.fileSystem, folder);
+  } catch (const FileError& failure) {
+    io.err << "qspatch: cannot read the Mod Organizer instance " << escaped(failure.what()) << '\n';
+    parsed.badFolders.push_back(folder);
+    return;
+  }
+  const std::string profile =
+      parsed.mo2Profile.empty() ? instance.selectedProfile : parsed.mo2Profile;
+  try {
+    std::vector<std::string> paths = mo2PluginPaths(services.fileSystem, instance, profile,
+                                                    parsed.encoding.value_or(kDefaultCodePage));
+    for (std::string& path : paths) parsed.modules.push_back(std::move(path));
+  } catch (const FileError& failure) {
+    io.err << "qspatch: cannot read the profile's list " << escaped(failure.what()) << '\n';
+    parsed.badFolders.push_back(folder);
+  }
+}
+
 // Plugins the content list names but no data folder holds are kept; the check reports them.
 void addOpenMwPlugins(ModuleArgs& parsed, Streams& io, const Services& services) {
   if (!parsed.openMwConfig.empty()) {
@@ -228,10 +270,14 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
                         usage, io);
     }
   }
-  if (paths.empty() && !parsed.active && !parsed.openMw) {
+  if (!parsed.mo2Profile.empty() && parsed.mo2Instance.empty()) {
+    return usageError("option '--profile' needs --mo2", usage, io);
+  }
+  if (paths.empty() && !parsed.active && !parsed.openMw && parsed.mo2Instance.empty()) {
     return usageError("no module or folder given", usage, io);
   }
   if (parsed.active) addActivePlugins(parsed, io, services);
+  if (!parsed.mo2Instance.empty()) addMo2Plugins(parsed, io, services);
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(verb, parsed, path, io, services);
   return parsed;

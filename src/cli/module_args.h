@@ -23,6 +23,10 @@ struct ModuleArgs {
   // at all. Each implies --active.
   std::string prefix;
   std::string gameFolder;
+  // --mo2 INSTANCE [--profile NAME]: the active plugins of a Mod Organizer 2 profile (the
+  // instance's selected one by default), each in the mod folder where it lives.
+  std::string mo2Instance;
+  std::string mo2Profile;
   bool yes = false;    // --yes: patch replaces existing backups unasked
   bool books = false;  // --books: scan tells what becomes of each book
   // --encoding win1250|win1251|win1252: the code page of Morrowind.ini's plugin names, in

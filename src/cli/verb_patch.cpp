@@ -19,10 +19,10 @@ namespace qs::cli {
 const std::string_view kPatchUsage =
     "usage: qspatch patch [--ref FILE] [--active] [--prefix DIR] [--game DIR]\n"
     "                     [--encoding CP] [--openmw] [--openmw-config FILE]\n"
-    "                     [--yes] [PATH...]\n"
+    "                     [--mo2 INSTANCE [--profile NAME]] [--yes] [PATH...]\n"
     "  checks each module (a folder: its .esp and .ess files; --active: the game's\n"
-    "  active plugins first; --openmw: OpenMW's; --prefix, --game and --encoding as\n"
-    "  for scan) as scan\n"
+    "  active plugins first; --openmw: OpenMW's; --prefix, --game, --mo2 and\n"
+    "  --encoding as for scan) as scan\n"
     "  does, and patches those that need it in the patch list's order: first a\n"
     "  backup PATH.bak, then the module rebuilt in its place with its last-write time\n"
     "  kept. A backup that exists already is replaced only after a yes at the prompt\n"

@@ -323,5 +323,57 @@ TEST_F(FoundGame, PrefixAndGameNameThePlaceThemselves) {
       << noIni.err;
 }
 
+// A Mod Organizer 2 instance: the profile's plugins patched in the mod folders where they live.
+TEST(Mo2Option, ScanAndPatchTakeTheProfilesPluginsFromTheirModFolders) {
+  test::TempDir dir;
+  const std::filesystem::path instance = dir.path() / "MO2";
+  const std::filesystem::path game = dir.path() / "Morrowind";
+  test::writeFileAt(instance / "ModOrganizer.ini",
+                    "[General]\r\ngamePath=@ByteArray(" + game.string() +
+                        ")\r\nselected_profile=@ByteArray(Default)\r\n");
+  for (const char* profile : {"Default", "Other"}) {
+    const std::filesystem::path folder = instance / "profiles" / profile;
+    test::writeFileAt(folder / "modlist.txt", "+High\r\n-Off\r\n+Low\r\n");
+    test::writeFileAt(folder / "settings.ini", "[General]\r\nLocalSettings=true\r\n");
+  }
+  test::writeFileAt(instance / "profiles/Default/Morrowind.ini",
+                    "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=Both.esp\r\n"
+                    "GameFile2=Gone.esp\r\n");
+  test::writeFileAt(instance / "profiles/Other/Morrowind.ini",
+                    "[Game Files]\r\nGameFile0=low.esp\r\n");
+  const std::string high = (instance / "mods/High/Both.esp").string();
+  const std::string low = (instance / "mods/Low/Low.esp").string();
+  test::writeFileAt(high, needsPatchModule());
+  test::writeFileAt(instance / "mods/Low/both.esp", needsPatchModule());
+  test::writeFileAt(instance / "mods/Off/Gone.esp", needsPatchModule());
+  test::writeFileAt(low, test::headerRecord());
+  const std::string reference = dir.write("ref.dat", test::patchCaseReference());
+  const cli::Services system = cli::systemServices();
+  test::FakeRegistry registry;
+  const cli::Services services{system.fileSystem, registry, system.folders, reference};
+
+  const Outcome scan = test::runQspatch({"scan", "--mo2", instance.string()}, services);
+  EXPECT_EQ(scan.status, cli::kExitUnreadable) << scan.err;  // Gone.esp is in a disabled mod
+  EXPECT_EQ(scan.lines(), (Lines{"Yes\t" + high, "1 of 1 module(s) need patching"}));
+  EXPECT_NE(scan.err.find("cannot open " + (game / "Data Files/Gone.esp").string()),
+            std::string::npos)
+      << scan.err;
+
+  const Outcome patch = test::runQspatch({"patch", "--yes", "--mo2", instance.string()}, services);
+  EXPECT_EQ(patch.lines(), (Lines{"patched\t" + high, "1 module(s) patched"}));
+  EXPECT_EQ(test::readFile(high + ".bak"), needsPatchModule());
+  EXPECT_EQ(test::readFile((instance / "mods/Low/both.esp").string()), needsPatchModule());
+
+  const Outcome other = test::runQspatch(
+      {"scan", "--mo2", (instance / "ModOrganizer.ini").string(), "--profile", "Other"}, services);
+  EXPECT_EQ(other.status, cli::kExitOk) << other.err;
+  EXPECT_EQ(other.lines(), (Lines{"No\t" + low, "0 of 1 module(s) need patching"}));
+
+  const Outcome none = test::runQspatch({"scan", "--mo2", dir.file("none")}, services);
+  EXPECT_EQ(none.status, cli::kExitUnreadable);
+  EXPECT_NE(none.err.find("cannot read the Mod Organizer instance"), std::string::npos) << none.err;
+  EXPECT_EQ(test::runQspatch({"scan", "--profile", "Other"}, services).status, cli::kExitUsage);
+}
+
 }  // namespace
 }  // namespace qs
