@@ -1,6 +1,5 @@
 #include "cli/module_args.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -162,12 +161,11 @@ void takeOpenMwPlugins(ModuleArgs& parsed, const OpenMwConfig& config) {
 // %LOCALAPPDATA%\ModOrganizer, where Mod Organizer keeps the instances that are not portable.
 std::string mo2InstanceFolder(const std::string& named, const Services& services) {
   if (services.fileSystem.exists(named)) return named;
-#ifdef _WIN32
-  if (const char* local = std::getenv("LOCALAPPDATA")) {
+  const std::string local = localAppDataFolder();
+  if (!local.empty()) {
     const std::string folder = joinPath(joinPath(local, "ModOrganizer"), named);
     if (services.fileSystem.exists(folder)) return folder;
   }
-#endif
   return named;
 }
 

@@ -76,18 +76,6 @@ class Listings {
   std::map<std::string, std::vector<std::string>> listings_;
 };
 
-#ifndef _WIN32
-// The Wine prefix that holds `folder`, if any: the nearest parent with drive links.
-std::optional<std::string> prefixHolding(const std::string& folder) {
-  std::error_code error;
-  for (fs::path at = fs::absolute(folder, error); !error && at.has_relative_path();
-       at = at.parent_path()) {
-    if (fs::is_directory(at / "dosdevices", error)) return at.string();
-  }
-  return std::nullopt;
-}
-#endif
-
 }  // namespace
 
 std::string qtSettingsValue(std::string_view raw) {
@@ -192,19 +180,7 @@ Mo2Instance readMo2Instance(FileSystem& fileSystem, const std::string& folder) {
   const std::string text =
       readText(fileSystem, isFile ? folder : joinPath(folder, "ModOrganizer.ini"));
 
-#ifdef _WIN32
-  auto host = [](std::string path) { return path; };
-#else
-  const std::optional<std::string> prefix = prefixHolding(instance.folder);
-  auto host = [&](const std::string& path) {
-    if (prefix) return hostPathOf(*prefix, path);
-    std::string slashes = path;
-    for (char& c : slashes) {
-      if (c == '\\') c = '/';
-    }
-    return slashes;
-  };
-#endif
+  auto host = [&](const std::string& path) { return hostPathNear(instance.folder, path); };
   const std::string base =
       host(qtSettingsEntry(text, "Settings", "base_directory").value_or(std::string()));
   const std::string baseFolder = base.empty() ? instance.folder : base;

@@ -1,5 +1,6 @@
 #include "platform/path.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -59,6 +60,15 @@ std::string programFolder() {
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::string();
   return std::string(folderPart(self.string()));
+#endif
+}
+
+std::string localAppDataFolder() {
+#ifdef _WIN32
+  const char* folder = std::getenv("LOCALAPPDATA");
+  return folder != nullptr ? std::string(folder) : std::string();
+#else
+  return std::string();
 #endif
 }
 

@@ -23,6 +23,9 @@ bool endsInSeparator(std::string_view path);
 // separator is folded.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// Where Windows keeps a user's programs' own data (%LOCALAPPDATA%); empty elsewhere.
+std::string localAppDataFolder();
+
 // The folder of the running executable, with a trailing separator.
 std::string programFolder();
 

@@ -181,6 +181,27 @@ std::string hostPathOf(const std::string& prefix, std::string_view windowsPath) 
   return root + rest;
 }
 
+std::string hostPathNear(const std::string& folder, const std::string& windowsPath) {
+#ifdef _WIN32
+  (void)folder;
+  return windowsPath;
+#else
+  std::error_code error;
+  for (std::filesystem::path at = std::filesystem::absolute(folder, error);
+       !error && at.has_relative_path(); at = at.parent_path()) {
+    std::error_code missing;  // a folder without links is no failure of the walk
+    if (std::filesystem::is_directory(at / "dosdevices", missing)) {
+      return hostPathOf(at.string(), windowsPath);
+    }
+  }
+  std::string slashes = windowsPath;
+  for (char& c : slashes) {
+    if (c == '\\') c = '/';
+  }
+  return slashes;
+#endif
+}
+
 std::optional<std::string> WineRegistry::systemReg() const {
   const std::string path = prefix_ + "/system.reg";
   FileSystem& files = systemFileSystem();

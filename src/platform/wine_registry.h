@@ -22,6 +22,12 @@ std::optional<std::string> readRegistryText(std::string_view systemReg, std::str
 // without a drive letter only has its backslashes turned into slashes.
 std::string hostPathOf(const std::string& prefix, std::string_view windowsPath);
 
+// The host path of `windowsPath`, a path that a settings file in the host folder `folder` holds
+// (another program's, run under Wine): itself on Windows; elsewhere followed through the drive
+// links of the Wine prefix that holds `folder`, or where none does its backslashes turned
+// into slashes.
+std::string hostPathNear(const std::string& folder, const std::string& windowsPath);
+
 // The prefix that holds the game, the first of winePrefixCandidates (game_prefixes.h) whose
 // registry names a folder with a Morrowind.ini; where none does, the first of them (WINEPREFIX
 // where set), whose code page still counts. Nothing when there is none at all.

@@ -146,6 +146,26 @@ TEST_F(Mo2Layout, SettingsMoveTheFoldersFromTheBaseDirectory) {
             (Texts{at(base / "my mods/Far/Far.esp")}));
 }
 
+// Mod Organizer run under Wine writes Windows paths: they are followed through the drive links
+// of the prefix that holds the instance.
+TEST(Mo2InAPrefix, WindowsPathsAreFollowedThroughThePrefixsDrives) {
+  test::TempDir dir;
+  const test::WinePrefix prefix(dir.path() / "pfx");
+  const fs::path instance = prefix.driveC() / "Modding" / "MO2";
+  const fs::path game = prefix.driveC() / "Games" / "Morrowind";
+  test::writeFileAt(instance / "ModOrganizer.ini",
+                    "[General]\r\ngamePath=@ByteArray(C:\\\\Games\\\\Morrowind)\r\n"
+                    "selected_profile=@ByteArray(Default)\r\n[Settings]\r\n"
+                    "mod_directory=C:\\\\Modding\\\\MO2\\\\mods\r\n");
+  test::writeFileAt(instance / "profiles/Default/modlist.txt", "+Mine\r\n");
+  test::writeFileAt(game / "Morrowind.ini", "[Game Files]\r\nGameFile0=Mine.esp\r\n");
+  test::writeFileAt(instance / "mods/Mine/Mine.esp", "mod");
+  const Mo2Instance read = readMo2Instance(systemFileSystem(), instance.string());
+  EXPECT_EQ(read.gamePath, game.string());
+  EXPECT_EQ(mo2PluginPaths(systemFileSystem(), read, "Default", CodePage::Windows1252),
+            (Texts{(instance / "mods/Mine/Mine.esp").string()}));
+}
+
 TEST_F(Mo2Layout, AListThatCannotBeReadThrows) {
   EXPECT_THROW(readMo2Instance(systemFileSystem(), at(dir.path() / "nowhere")), FileError);
   fs::remove(instance / "profiles/Main/modlist.txt");
