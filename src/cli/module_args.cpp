@@ -136,7 +136,7 @@ void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services)
   }
   std::vector<std::string> lines;
   try {
-    lines = gameFilesLines(services.fileSystem, *installPath);
+    lines = gameFilesLines(services.fileSystem, *installPath, services.pathCase);
   } catch (const FileError& failure) {
     listUnreadable(parsed, io, joinPath(*installPath, "Morrowind.ini"), failure.reason());
     return;
@@ -145,7 +145,8 @@ void addActivePlugins(ModuleArgs& parsed, Streams& io, const Services& services)
   const CodePage codePage = !parsed.gameFolder.empty() && parsed.prefix.empty()
                                 ? kDefaultCodePage
                                 : gameCodePage(registry);
-  parsed.modules = activePluginPaths(*installPath, lines, parsed.encoding.value_or(codePage));
+  parsed.modules =
+      activePluginPaths(*installPath, lines, parsed.encoding.value_or(codePage), services.pathCase);
   parsed.gameInstall = *installPath;
   parsed.gameListed = parsed.modules;
 }

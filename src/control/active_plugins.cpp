@@ -22,14 +22,14 @@ std::optional<std::string> activePluginName(std::string_view line) {
 
 std::vector<std::string> activePluginPaths(std::string_view installPath,
                                            const std::vector<std::string>& sectionLines,
-                                           CodePage codePage) {
+                                           CodePage codePage, PathCase& pathCase) {
   const std::string dataFiles = joinPath(installPath, "Data Files");
   std::vector<std::string> paths;
   for (const std::string& line : sectionLines) {
     if (const std::optional<std::string> name = activePluginName(line)) {
       // The install folder comes from the registry in the host's encoding already; only
       // the ini's names are in the game's code page.
-      paths.push_back(resolvePathCase(joinPath(dataFiles, hostFileName(*name, codePage))));
+      paths.push_back(pathCase.resolve(joinPath(dataFiles, hostFileName(*name, codePage))));
     }
   }
   return paths;
@@ -41,8 +41,9 @@ std::vector<std::string> activePluginPaths(std::string_view installPath, CodePag
       codePage);
 }
 
-std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath) {
-  const auto file = fileSystem.openRead(resolvePathCase(joinPath(installPath, "Morrowind.ini")));
+std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath,
+                                        PathCase& pathCase) {
+  const auto file = fileSystem.openRead(pathCase.resolve(joinPath(installPath, "Morrowind.ini")));
   std::string bytes(static_cast<size_t>(file->size()), '\0');
   file->readAt(0, bytes.data(), bytes.size());
   return readSettingsSection(bytes, "Game Files");

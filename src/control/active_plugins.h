@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/path_case.h"
 
 namespace qs {
 
@@ -25,7 +26,8 @@ std::optional<std::string> activePluginName(std::string_view line);
 // the host's file name as Wine turns it, and each path found without case where it can be.
 std::vector<std::string> activePluginPaths(std::string_view installPath,
                                            const std::vector<std::string>& sectionLines,
-                                           CodePage codePage);
+                                           CodePage codePage,
+                                           PathCase& pathCase = systemPathCase());
 
 // The same for the lines of installPath + "\Morrowind.ini". An empty install path means the
 // root of the current drive; a missing file or section gives no paths.
@@ -34,7 +36,8 @@ std::vector<std::string> activePluginPaths(std::string_view installPath, CodePag
 // The lines of installPath + "\Morrowind.ini"'s section "Game Files", the file found as the
 // window finds it; throws FileError when it cannot be read (missing, a folder, a FIFO...),
 // where the window's reader sees no section.
-std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath);
+std::vector<std::string> gameFilesLines(FileSystem& fileSystem, std::string_view installPath,
+                                        PathCase& pathCase = systemPathCase());
 
 // With the install folder that Getreg reads from `registry` (empty when there is no key) and
 // the registry's code page. Throws RegistryError when the value is not text.

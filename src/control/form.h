@@ -9,6 +9,7 @@
 #include "control/buttons.h"
 #include "control/module_tree.h"
 #include "control/openmw_places.h"
+#include "control/services.h"
 #include "control/status_bar.h"
 #include "control/toolkit.h"
 #include "module/read_stream.h"
@@ -20,18 +21,7 @@
 
 namespace qs {
 
-class FileSystem;
-class Registry;
 struct CheckSteps;
-
-// The platform services the form uses; tests pass fakes or temporary folders.
-struct Services {
-  FileSystem& fileSystem;
-  Registry& registry;
-  std::string referenceFile;  // path of QSScripts.dat
-  // Where Open Active Plugins looks for the open engine's content list when there is no game.
-  std::vector<OpenMwInstall> openMwInstalls = {};
-};
 
 enum class MouseButton { Left, Right, Middle };
 

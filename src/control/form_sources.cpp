@@ -76,7 +76,12 @@ void TForm1::TBItem2Click() {
 }
 
 void TForm1::Populate() {
-  const std::vector<std::string> names = findEntries(folderDialogFolder, "*.es*");
+  std::vector<std::string> names;
+  try {
+    names = services_.folders.find(folderDialogFolder, "*.es*");
+  } catch (const FileError&) {
+    // A folder that cannot be listed holds no modules to add.
+  }
   if (names.empty()) {
     buttons.disable(TBItem5);
     return;
@@ -116,7 +121,10 @@ void TForm1::TBItem3Click() {
 void TForm1::Getini() {
   if (InstallPath.empty() && addOpenMwPlugins()) return;
   // No duplicate test here: a plugin listed twice, or already in the tree, goes in again.
-  activeList_ = ActiveList{InstallPath, std::nullopt, activePluginPaths(InstallPath, GameCodePage)};
+  const std::vector<std::string> lines =
+      services_.settingsFiles.section(joinPath(InstallPath, "Morrowind.ini"), "Game Files");
+  activeList_ = ActiveList{InstallPath, std::nullopt,
+                           activePluginPaths(InstallPath, lines, GameCodePage, services_.pathCase)};
   for (const std::string& path : activeList_->plugins) TreeView1.add(PluginsNode, path);
   TreeView1.expand(PluginsNode);
 }

@@ -1,12 +1,33 @@
 #include "platform/entry_search.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 
 namespace qs {
 
 namespace {
+
+class SystemFolderSearch final : public FolderSearch {
+ public:
+  bool isFolder(const std::string& path) override {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+  }
+  std::vector<std::string> find(const std::string& folder, std::string_view pattern) override {
+    // findEntries gives no names for a folder it cannot read; this says so instead. The
+    // empty folder, the root, is findEntries' own to find.
+    std::error_code error;
+    if (!folder.empty()) {
+      const std::filesystem::directory_iterator probe(folder, error);
+      if (error) throw FileError(folder, error.message());
+    }
+    return findEntries(folder, pattern);
+  }
+};
 
 // Length of the character at the start of `text`: a whole UTF-8 sequence, else one byte.
 size_t characterLength(std::string_view text) {
@@ -69,6 +90,11 @@ bool entryNameLess(std::string_view a, std::string_view b) {
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
+}
+
+FolderSearch& systemFolderSearch() {
+  static SystemFolderSearch search;
+  return search;
 }
 
 }  // namespace qs

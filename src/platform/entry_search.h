@@ -19,6 +19,16 @@ std::vector<std::string> findEntries(const std::string& folder, std::string_view
 // character is one UTF-8 sequence, or one byte where the name is not UTF-8.
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
+// The folders of a machine as the program searches them; tests hold them in memory.
+class FolderSearch {
+ public:
+  virtual ~FolderSearch() = default;
+  virtual bool isFolder(const std::string& path) = 0;
+  // findEntries' names, but a folder that cannot be listed throws FileError.
+  virtual std::vector<std::string> find(const std::string& folder, std::string_view pattern) = 0;
+};
+FolderSearch& systemFolderSearch();
+
 // The order of findEntries: names compared without regard to ASCII case, then byte by byte.
 bool entryNameLess(std::string_view a, std::string_view b);
 

@@ -74,4 +74,16 @@ std::string resolvePathCase(const std::string& path) {
 
 #endif
 
+namespace {
+class SystemPathCase final : public PathCase {
+ public:
+  std::string resolve(const std::string& path) override { return resolvePathCase(path); }
+};
+}  // namespace
+
+PathCase& systemPathCase() {
+  static SystemPathCase pathCase;
+  return pathCase;
+}
+
 }  // namespace qs

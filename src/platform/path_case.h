@@ -12,4 +12,12 @@ namespace qs {
 // that nothing matches on, the rest is kept as written. On Windows the path is returned as is.
 std::string resolvePathCase(const std::string& path);
 
+// That lookup as a machine does it; tests give paths as written.
+class PathCase {
+ public:
+  virtual ~PathCase() = default;
+  virtual std::string resolve(const std::string& path) = 0;
+};
+PathCase& systemPathCase();
+
 }  // namespace qs

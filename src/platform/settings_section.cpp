@@ -1,5 +1,7 @@
 #include "platform/settings_section.h"
 #include "platform/ascii.h"
+#include "platform/file_system.h"
+#include "platform/path_case.h"
 
 namespace qs {
 
@@ -56,6 +58,34 @@ std::vector<std::string> readSettingsSection(std::string_view fileBytes, std::st
     if (inSection) entries.push_back(entryOf(line));
   }
   return entries;
+}
+
+std::vector<std::string> FileSettingsFiles::section(const std::string& path,
+                                                    std::string_view name) {
+  std::string bytes;
+  try {
+    const auto file = fileSystem_.openRead(pathCase_.resolve(path));
+    bytes.resize(static_cast<size_t>(file->size()));
+    file->readAt(0, bytes.data(), bytes.size());
+  } catch (const FileError&) {
+    // As the Windows reader: a file that cannot be read has no sections.
+    return {};
+  }
+  return readSettingsSection(bytes, name);
+}
+
+namespace {
+class SystemSettingsFiles final : public SettingsFiles {
+ public:
+  std::vector<std::string> section(const std::string& path, std::string_view name) override {
+    return readSettingsFileSection(path, name);
+  }
+};
+}  // namespace
+
+SettingsFiles& systemSettingsFiles() {
+  static SystemSettingsFiles files;
+  return files;
 }
 
 }  // namespace qs

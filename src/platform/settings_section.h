@@ -17,4 +17,28 @@ std::vector<std::string> readSettingsSection(std::string_view fileBytes, std::st
 // path that does not exist as written is looked for without regard to case.
 std::vector<std::string> readSettingsFileSection(const std::string& path, std::string_view section);
 
+class FileSystem;
+class PathCase;
+
+// The reader of settings files a machine has; tests read them from memory.
+class SettingsFiles {
+ public:
+  virtual ~SettingsFiles() = default;
+  // readSettingsFileSection's lines.
+  virtual std::vector<std::string> section(const std::string& path, std::string_view name) = 0;
+};
+SettingsFiles& systemSettingsFiles();
+
+// The reader over a file system, each path found through `pathCase`: Linux's, and the tests'.
+class FileSettingsFiles final : public SettingsFiles {
+ public:
+  FileSettingsFiles(FileSystem& fileSystem, PathCase& pathCase)
+      : fileSystem_(fileSystem), pathCase_(pathCase) {}
+  std::vector<std::string> section(const std::string& path, std::string_view name) override;
+
+ private:
+  FileSystem& fileSystem_;
+  PathCase& pathCase_;
+};
+
 }  // namespace qs

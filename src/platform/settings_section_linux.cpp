@@ -8,16 +8,7 @@ namespace qs {
 
 std::vector<std::string> readSettingsFileSection(const std::string& path,
                                                  std::string_view section) {
-  std::string bytes;
-  try {
-    const auto file = systemFileSystem().openRead(resolvePathCase(path));
-    bytes.resize(static_cast<size_t>(file->size()));
-    file->readAt(0, bytes.data(), bytes.size());
-  } catch (const FileError&) {
-    // As the Windows reader: a file that cannot be read has no sections.
-    return {};
-  }
-  return readSettingsSection(bytes, section);
+  return FileSettingsFiles(systemFileSystem(), systemPathCase()).section(path, section);
 }
 
 }  // namespace qs

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   }
   qs::ui::Application application(argc, argv);
   qs::ui::QtToolkit toolkit;
-  qs::TForm1 form(toolkit, {qs::systemFileSystem(), qs::systemRegistry(), qs::referenceFilePath(),
-                            qs::systemOpenMwInstalls()});
+  qs::TForm1 form(toolkit, qs::systemServices());
   qs::ui::MainWindow window(form, toolkit);
   application.setFailureReport([&toolkit](const std::string& text) { toolkit.showError(text); });
   window.start();

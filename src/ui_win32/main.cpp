@@ -28,8 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   int status = 1;
   {
     qs::win::Win32Toolkit toolkit;
-    qs::TForm1 form(toolkit, {qs::unmappedFileSystem(), qs::systemRegistry(),
-                              qs::referenceFilePath(), qs::systemOpenMwInstalls()});
+    qs::TForm1 form(toolkit, qs::systemServices(qs::unmappedFileSystem()));
     qs::win::MainWindow window(form, toolkit, instance);
     if (window.start(show)) {
       MSG message{};

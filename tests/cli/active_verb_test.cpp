@@ -44,7 +44,10 @@ class ActiveOption : public testing::Test {
 
   Outcome runVerb(const std::vector<std::string>& args) {
     const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {system.fileSystem, registry, system.folders, reference});
+    return test::runQspatch(args, {.fileSystem = system.fileSystem,
+                                   .registry = registry,
+                                   .referenceFile = reference,
+                                   .folders = system.folders});
   }
 
   test::TempDir dir;
@@ -207,7 +210,10 @@ class RussianPrefix : public testing::Test {
 
   Outcome runVerb(Registry& with, const std::vector<std::string>& args) {
     const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {system.fileSystem, with, system.folders, reference});
+    return test::runQspatch(args, {.fileSystem = system.fileSystem,
+                                   .registry = with,
+                                   .referenceFile = reference,
+                                   .folders = system.folders});
   }
 
   test::TempDir dir;
@@ -273,7 +279,10 @@ class FoundGame : public testing::Test {
   }
   Outcome runVerb(const std::vector<std::string>& args) {
     const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {system.fileSystem, system.registry, system.folders, reference});
+    return test::runQspatch(args, {.fileSystem = system.fileSystem,
+                                   .registry = system.registry,
+                                   .referenceFile = reference,
+                                   .folders = system.folders});
   }
 
   test::TempDir dir;

@@ -57,9 +57,12 @@ class OpenMwOption : public testing::Test {
 
   Outcome runVerb(const std::vector<std::string>& args) {
     const cli::Services system = cli::systemServices();
-    return test::runQspatch(
-        args, {system.fileSystem, registry, system.folders, reference,
-               linuxOpenMwInstalls(home.string(), "", "", (dir.path() / "global.cfg").string())});
+    return test::runQspatch(args, {.fileSystem = system.fileSystem,
+                                   .registry = registry,
+                                   .referenceFile = reference,
+                                   .openMwInstalls = linuxOpenMwInstalls(
+                                       home.string(), "", "", (dir.path() / "global.cfg").string()),
+                                   .folders = system.folders});
   }
 
   test::TempDir dir;

@@ -2,6 +2,9 @@
 // the game's list of active plugins, with the install folder they start from.
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 
 #include "form_harness.h"
 #include "platform/path.h"
+#include "platform/settings_section.h"
+#include "support/memory_folder_search.h"
 
 namespace qs::test {
 namespace {
@@ -245,6 +250,68 @@ TEST_F(ModuleSources, ActivePluginsExpandsPluginsWhenNothingIsAdded) {
   missing.form->TBItem3Click();
   EXPECT_TRUE(missing.form->PluginsNode->expanded);
   EXPECT_EQ(missing.form->TreeView1.count(), 3);
+}
+
+// Open Folder and Open Active Plugins on a machine held in memory, as qspatch's verbs run:
+// the form asks its services for every folder, settings file and path, never the disk.
+class InMemory : public ::testing::Test {
+ protected:
+  InMemory() {
+    registry.value = install;
+    files.put(reference, *readBytes(h.referencePath));
+  }
+  static std::optional<std::string> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  TForm1& start() {
+    form = std::make_unique<TForm1>(h.toolkit, Services{.fileSystem = files,
+                                                        .registry = registry,
+                                                        .referenceFile = reference,
+                                                        .folders = folders,
+                                                        .settingsFiles = settings,
+                                                        .pathCase = asWritten});
+    form->FormCreate();
+    return *form;
+  }
+  Texts plugins() const { return childTexts(form->PluginsNode); }
+
+  const std::string install = joinPath("", "Games");
+  const std::string reference = joinPath(install, "QSScripts.dat");
+  FormHarness h;  // its toolkit and reference file only
+  MemoryFileSystem files;
+  FakeRegistry registry;
+  MemoryFolderSearch folders{files};
+  AsWrittenPathCase asWritten;
+  FileSettingsFiles settings{files, asWritten};
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(InMemory, OpenFolderFindsTheFolderSearchsModules) {
+  const std::string mods = joinPath(install, "Mods");
+  for (const char* name : {"b.esp", "A.ESS", "c.esm", "d.esp.bak"})
+    files.put(joinPath(mods, name), "");
+  TForm1& f = start();
+  h.toolkit.folderChoices.push_back(mods);
+  f.TBItem2Click();
+  EXPECT_EQ(plugins(), Texts{joinPath(mods, "b.esp")});
+  EXPECT_EQ(childTexts(f.SavesNode), Texts{joinPath(mods, "A.ESS")});
+  EXPECT_EQ(buttonPattern(f.buttons), "++++0");
+
+  // A folder that cannot be listed adds nothing, as one that holds no module.
+  folders.unlistable.insert(mods);
+  h.toolkit.folderChoices.push_back(mods);
+  f.TBItem2Click();
+  EXPECT_EQ(plugins(), Texts{joinPath(mods, "b.esp")});
+  EXPECT_EQ(buttonPattern(f.buttons), "++++0");
+}
+
+TEST_F(InMemory, OpenActivePluginsReadsTheSettingsFileOfTheServices) {
+  files.put(joinPath(install, "Morrowind.ini"),
+            "[Game Files]\r\nGameFile0=Morrowind.esm\r\nGameFile1=Mod.esp\r\n");
+  TForm1& f = start();
+  f.TBItem3Click();
+  EXPECT_EQ(plugins(), Texts{joinPath(joinPath(install, "Data Files"), "Mod.esp")});
 }
 
 }  // namespace
