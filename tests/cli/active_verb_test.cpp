@@ -43,11 +43,7 @@ class ActiveOption : public testing::Test {
   }
 
   Outcome runVerb(const std::vector<std::string>& args) {
-    const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {.fileSystem = system.fileSystem,
-                                   .registry = registry,
-                                   .referenceFile = reference,
-                                   .folders = system.folders});
+    return test::runQspatch(args, test::onThisMachine(registry, reference));
   }
 
   test::TempDir dir;
@@ -209,11 +205,7 @@ class RussianPrefix : public testing::Test {
   }
 
   Outcome runVerb(Registry& with, const std::vector<std::string>& args) {
-    const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {.fileSystem = system.fileSystem,
-                                   .registry = with,
-                                   .referenceFile = reference,
-                                   .folders = system.folders});
+    return test::runQspatch(args, test::onThisMachine(with, reference));
   }
 
   test::TempDir dir;
@@ -278,11 +270,7 @@ class FoundGame : public testing::Test {
     for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
   }
   Outcome runVerb(const std::vector<std::string>& args) {
-    const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {.fileSystem = system.fileSystem,
-                                   .registry = system.registry,
-                                   .referenceFile = reference,
-                                   .folders = system.folders});
+    return test::runQspatch(args, test::onThisMachine(systemRegistry(), reference));
   }
 
   test::TempDir dir;

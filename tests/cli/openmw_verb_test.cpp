@@ -56,13 +56,10 @@ class OpenMwOption : public testing::Test {
   }
 
   Outcome runVerb(const std::vector<std::string>& args) {
-    const cli::Services system = cli::systemServices();
-    return test::runQspatch(args, {.fileSystem = system.fileSystem,
-                                   .registry = registry,
-                                   .referenceFile = reference,
-                                   .openMwInstalls = linuxOpenMwInstalls(
-                                       home.string(), "", "", (dir.path() / "global.cfg").string()),
-                                   .folders = system.folders});
+    return test::runQspatch(
+        args, test::onThisMachine(registry, reference,
+                                  linuxOpenMwInstalls(home.string(), "", "",
+                                                      (dir.path() / "global.cfg").string())));
   }
 
   test::TempDir dir;

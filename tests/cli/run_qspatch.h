@@ -51,6 +51,12 @@ inline QspatchRun runQspatch(const std::vector<std::string>& args,
   return runQspatch(args, cli::systemServices(), typed);
 }
 
+// This machine's services with a test's own registry, reference file and engine places.
+inline cli::Services onThisMachine(Registry& registry, std::string referenceFile,
+                                   std::vector<OpenMwInstall> openMwInstalls = {}) {
+  return {systemFileSystem(), registry, std::move(referenceFile), std::move(openMwInstalls)};
+}
+
 // `name` in `folder` as qspatch joins them when it expands a folder.
 inline std::string inFolder(std::string_view folder, std::string_view name) {
   return std::string(folder) + kPathSeparator + std::string(name);
