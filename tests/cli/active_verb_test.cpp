@@ -345,9 +345,8 @@ TEST(Mo2Option, ScanAndPatchTakeTheProfilesPluginsFromTheirModFolders) {
   test::writeFileAt(instance / "mods/Off/Gone.esp", needsPatchModule());
   test::writeFileAt(low, test::headerRecord());
   const std::string reference = dir.write("ref.dat", test::patchCaseReference());
-  const cli::Services system = cli::systemServices();
   test::FakeRegistry registry;
-  const cli::Services services{system.fileSystem, registry, system.folders, reference};
+  const cli::Services services = test::onThisMachine(registry, reference);
 
   const Outcome scan = test::runQspatch({"scan", "--mo2", instance.string()}, services);
   EXPECT_EQ(scan.status, cli::kExitUnreadable) << scan.err;  // Gone.esp is in a disabled mod
