@@ -197,8 +197,8 @@ class PatchVerb {
       return plugins;
     };
     std::vector<std::optional<std::string>> warnings;
-    warnings.push_back(
-        gameMasterWarning(fileSystem_, args_.gameInstall, *master, patchedOf(args_.gameListed)));
+    warnings.push_back(gameMasterWarning(fileSystem_, services_.pathCase, args_.gameInstall,
+                                         *master, patchedOf(args_.gameListed)));
     if (args_.openMwList) {
       warnings.push_back(
           openMwMasterWarning(*args_.openMwList, *master, patchedOf(args_.openMwListed)));

@@ -56,9 +56,9 @@ std::optional<std::string> TForm1::masterWarning(const std::vector<std::string>&
     const std::vector<std::string>& listed = activeList_->plugins;
     if (std::find(listed.begin(), listed.end(), path) != listed.end()) plugins.push_back(path);
   }
-  return activeList_->openMw
-             ? openMwMasterWarning(*activeList_->openMw, *master, plugins)
-             : gameMasterWarning(services_.fileSystem, activeList_->installPath, *master, plugins);
+  return activeList_->openMw ? openMwMasterWarning(*activeList_->openMw, *master, plugins)
+                             : gameMasterWarning(services_.fileSystem, services_.pathCase,
+                                                 activeList_->installPath, *master, plugins);
 }
 
 bool TForm1::Scan2() {

@@ -43,14 +43,14 @@ std::optional<std::string> referenceMaster(const RefTable& lvref) {
   return std::string(name);
 }
 
-std::optional<std::string> gameMasterWarning(FileSystem& fileSystem, std::string_view installPath,
-                                             std::string_view master,
+std::optional<std::string> gameMasterWarning(FileSystem& fileSystem, PathCase& pathCase,
+                                             std::string_view installPath, std::string_view master,
                                              const std::vector<std::string>& patchedPlugins) {
   if (patchedPlugins.empty()) return std::nullopt;
   const std::string dataFiles = joinPath(installPath, "Data Files");
   bool there = false;
   try {
-    there = fileSystem.exists(resolvePathCase(joinPath(dataFiles, master)));
+    there = fileSystem.exists(pathCase.resolve(joinPath(dataFiles, master)));
   } catch (const FileError&) {
     there = false;
   }

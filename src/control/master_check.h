@@ -15,14 +15,15 @@
 namespace qs {
 
 class FileSystem;
+class PathCase;
 
 // The master that the reference file's leading block names (its MAST), or nothing.
 std::optional<std::string> referenceMaster(const RefTable& lvref);
 
 // The game's own engine loads a plugin's masters by itself, from its Data Files folder: the
 // master must be there (being listed in Morrowind.ini is not needed).
-std::optional<std::string> gameMasterWarning(FileSystem& fileSystem, std::string_view installPath,
-                                             std::string_view master,
+std::optional<std::string> gameMasterWarning(FileSystem& fileSystem, PathCase& pathCase,
+                                             std::string_view installPath, std::string_view master,
                                              const std::vector<std::string>& patchedPlugins);
 
 // The open engine refuses to start unless the content list names the master before each plugin
