@@ -274,6 +274,24 @@ TEST_F(PatchRun, FailedBackupOrRewriteIsReportedAndTheRunGoesOn) {
   }
 }
 
+// A killed restore's copy beside a module that needs nothing: Patch Modules removes it, but
+// not one of a module that another run holds.
+TEST_F(PatchRun, RemovesAKilledRestoresCopyBesideACleanModule) {
+  disk.put("/d/a.esp", kNeedy, kTime);
+  disk.put("/e/clean.esp", kNeedy, kTime);
+  disk.put("/e/clean.esp.0123456789abcdef.patch.tmp", "a killed restore's copy");
+  disk.put("/e/busy.esp", kNeedy, kTime);
+  disk.put("/e/busy.esp.0123456789abcdef.patch.tmp", "a live run's copy");
+  const auto otherRun = disk.openHeld("/e/busy.esp");
+  start();
+  list("/d/a.esp");
+  list("/e/clean.esp", "No");
+  patch();
+  EXPECT_FALSE(disk.exists("/e/clean.esp.0123456789abcdef.patch.tmp"));
+  EXPECT_TRUE(disk.exists("/e/busy.esp.0123456789abcdef.patch.tmp"));
+  EXPECT_EQ(bytes("/d/a.esp.bak"), kNeedy);
+}
+
 TEST_F(PatchRun, DataFileGoneAtTheRewriteShowsTheDataError) {
   disk.put("/d/a.esp", kNeedy);
   start();
