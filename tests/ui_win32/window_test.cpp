@@ -304,6 +304,47 @@ TEST_F(Window, OpenActivePluginsReadsTheOpenEnginesListWithoutAGame) {
   EXPECT_TRUE(window.close());
 }
 
+// The rest of the Qt window's fallback cases: a list of masters alone adds nothing and leaves
+// the button on; where the game is installed too, its own list is taken.
+TEST_F(Window, OpenActivePluginsTakesTheGamesListOverTheOpenEnginesAndNoMasters) {
+  const std::filesystem::path profile = folder.path() / "profile";
+  std::filesystem::create_directories(profile / "Documents" / "My Games" / "OpenMW");
+  folder.write("profile/Documents/My Games/OpenMW/openmw.cfg",
+               "data=\"" + folder.path().string() +
+                   "\"\r\ncontent=Morrowind.esm\r\ncontent=Tribunal.esm\r\n");
+  {
+    WindowDriver window(program(), {}, {{"USERPROFILE", profile.string()}});
+    ASSERT_TRUE(window.waitIdle());
+    window.click(qs::TBItem3);
+    ASSERT_TRUE(window.waitIdle());
+    EXPECT_EQ(window.treeTexts(), (std::vector<std::string>{"TES Modules", "Plugins", "Saves"}));
+    EXPECT_EQ(window.buttonStates(), (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_TRUE(window.close());
+  }
+  std::filesystem::create_directories(folder.path() / "Morrowind" / "Data Files");
+  const std::string plugin =
+      folder.write("Morrowind/Data Files/Game.esp", pluginOf({tableBook("bk_g", false)}));
+  folder.write("Morrowind/Morrowind.ini", "[Game Files]\r\nGameFile0=Game.esp\r\n");
+  folder.write("profile/Documents/My Games/OpenMW/openmw.cfg",
+               "data=\"" + folder.path().string() + "\"\r\ncontent=Other.esp\r\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string installed = (folder.path() / "Morrowind").string();
+  RegSetValueExA(key, "Installed Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(installed.c_str()),
+                 static_cast<DWORD>(installed.size() + 1));
+  RegCloseKey(key);
+  WindowDriver window(program(), {}, {{"USERPROFILE", profile.string()}});
+  ASSERT_TRUE(window.waitIdle());
+  window.click(qs::TBItem3);
+  ASSERT_TRUE(window.waitIdle());
+  const auto texts = window.treeTexts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_TRUE(std::filesystem::equivalent(texts[2], plugin)) << texts[2];
+  EXPECT_TRUE(window.close());
+}
+
 TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
   const std::string a = folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
   const std::string b = folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
