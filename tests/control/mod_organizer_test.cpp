@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "control/active_plugins.h"
+#include "platform/ascii.h"
 #include "platform/file_system.h"
+#include "support/patch_cases.h"  // readFile
 #include "support/temp_dir.h"
 #include "support/wine_prefix.h"  // writeFileAt
 
@@ -65,12 +68,12 @@ class Mo2Layout : public testing::Test {
             "GameFile6=off.esp\r\nGameFile7=Missing.esp\r\n");
     for (const char* file : {"Books A/shared.esp", "Books A/A.esp", "Books B/Shared.ESP",
                              "Books B/B.esp", "Off/B.esp", "Off/off.esp"}) {
-      test::writeFileAt(instance / "mods" / file, "mod");
+      test::writeFileAt(instance / "mods" / file, file);
     }
-    test::writeFileAt(instance / "overwrite" / "a.esp", "over");
-    test::writeFileAt(instance / "overwrite" / "Over.esp", "over");
+    test::writeFileAt(instance / "overwrite" / "a.esp", "overwrite a");
+    test::writeFileAt(instance / "overwrite" / "Over.esp", "overwrite Over");
     for (const char* file : {"Base.esp", "shared.esp", "Morrowind.esm"}) {
-      test::writeFileAt(game / "Data Files" / file, "game");
+      test::writeFileAt(game / "Data Files" / file, std::string("game ") + file);
     }
     test::writeFileAt(game / "Morrowind.ini", "[Game Files]\r\nGameFile0=Base.esp\r\n");
   }
@@ -119,6 +122,41 @@ TEST_F(Mo2Layout, EachPluginComesFromWhereTheVirtualFolderShowsIt) {
                            readMo2Instance(systemFileSystem(), at(instance / "ModOrganizer.ini")),
                            "Main", CodePage::Windows1252),
             plugins());
+}
+
+// Started from Mod Organizer, the window reads the game folder as the virtual folder shows it:
+// the profile's Morrowind.ini, and Data Files with every enabled mod's files laid over it.
+// Getini's usual path then finds the very files --mo2 finds.
+TEST_F(Mo2Layout, TheUsualPathOverTheVirtualFolderFindsTheSameFiles) {
+  const fs::path view = dir.path() / "virtual";
+  fs::create_directories(view / "Data Files");
+  // Lowest priority first, each laid over the last as Windows names files: without case.
+  for (const fs::path& source : {game / "Data Files", instance / "mods/Books B",
+                                 instance / "mods/Books A", instance / "overwrite"}) {
+    for (const fs::directory_entry& file : fs::directory_iterator(source)) {
+      for (const fs::directory_entry& shown : fs::directory_iterator(view / "Data Files")) {
+        if (sameText(shown.path().filename().string(), file.path().filename().string())) {
+          fs::remove(shown.path());
+          break;
+        }
+      }
+      fs::copy_file(file.path(), view / "Data Files" / file.path().filename());
+    }
+  }
+  fs::copy_file(instance / "profiles/Main/Morrowind.ini", view / "Morrowind.ini");
+  const Texts seen = activePluginPaths(view.string(), CodePage::Windows1252);
+  const Texts found = plugins();
+  ASSERT_EQ(seen.size(), found.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_TRUE(
+        sameText(fs::path(seen[i]).filename().string(), fs::path(found[i]).filename().string()))
+        << seen[i] << " / " << found[i];
+    if (fs::exists(found[i])) {
+      EXPECT_EQ(test::readFile(seen[i]), test::readFile(found[i])) << found[i];
+    } else {
+      EXPECT_FALSE(fs::exists(seen[i])) << seen[i];
+    }
+  }
 }
 
 TEST_F(Mo2Layout, WithoutLocalSettingsTheGameFoldersListCounts) {
