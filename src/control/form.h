@@ -9,6 +9,7 @@
 #include "control/buttons.h"
 #include "control/module_tree.h"
 #include "control/openmw_places.h"
+#include "control/presenter.h"
 #include "control/services.h"
 #include "control/status_bar.h"
 #include "control/toolkit.h"
@@ -59,6 +60,14 @@ class TForm1 : private WalkObserver {
   // A close of the window during a run: the module in hand finishes, then the run ends.
   void requestClose() { closeRequested_ = true; }
   bool closeRequested() const { return closeRequested_; }
+  // The window asks to close: true when it may now; during a run the close waits for it.
+  bool closeQuery() {
+    if (!running_) return true;
+    requestClose();
+    return false;
+  }
+  // After a command's event: a close that waited for the run is due now.
+  bool closeDue() const { return closeRequested_ && !running_; }
 
   // Operations that the commands are built of.
   void Getreg();
@@ -98,9 +107,15 @@ class TForm1 : private WalkObserver {
 
  private:
   // WalkObserver, for Loadsource and Loaddat.
-  void setProgressMax(int64_t max) override { mxStatusBar1.setProgressMax(max); }
-  void setProgressPosition(int64_t position) override {
-    mxStatusBar1.setProgressPosition(position);
+  void setProgressMax(int64_t max) override { progress_.walkStarts(max); }
+  void setProgressPosition(int64_t position) override { progress_.walked(position); }
+  void bytesRead(int64_t done, int64_t size) override {
+    if (done == 0) {
+      progress_.readStarts(size);
+    } else {
+      progress_.read(done);
+      Antifreeze();
+    }
   }
   void disableButtons() override { buttons.disableAll(); }
   void stillWorking() override { Antifreeze(); }
@@ -128,6 +143,7 @@ class TForm1 : private WalkObserver {
 
   Toolkit& toolkit_;
   Services services_;
+  ModuleProgress progress_{mxStatusBar1};
   bool running_ = false;
   bool closeRequested_ = false;
   // The module whose tables Scan2 has just built and what it saw of it; Save uses them

@@ -31,13 +31,17 @@ struct ReadCopy {
   }
 };
 
-SharedBytes readWhole(InputFile& file, size_t size, const std::function<void()>& betweenBlocks) {
+SharedBytes readWhole(InputFile& file, size_t size,
+                      const std::function<void(int64_t, int64_t)>& read) {
   auto copy = std::make_shared<ReadCopy>();
   // Left uninitialised: every byte is overwritten by the read.
   copy->data = std::make_unique_for_overwrite<char[]>(size);
+  const auto total = static_cast<int64_t>(size);
+  if (read) read(0, total);
   for (size_t at = 0; at < size; at += kReadBlockBytes) {
-    file.readAt(at, copy->data.get() + at, std::min(kReadBlockBytes, size - at));
-    if (betweenBlocks) betweenBlocks();
+    const size_t piece = std::min(kReadBlockBytes, size - at);
+    file.readAt(at, copy->data.get() + at, piece);
+    if (read) read(static_cast<int64_t>(at + piece), total);
   }
   copy->view = std::string_view(copy->data.get(), size);
   return SharedBytes(copy, &copy->view);
@@ -46,7 +50,7 @@ SharedBytes readWhole(InputFile& file, size_t size, const std::function<void()>&
 }  // namespace
 
 ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path,
-                                const std::function<void()>& betweenBlocks) {
+                                const std::function<void(int64_t, int64_t)>& read) {
   try {
     const std::unique_ptr<InputFile> file = fileSystem.openRead(path);
     const uint64_t size = file->size();
@@ -54,8 +58,7 @@ ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path,
       throw OpenError(path + ": the file is 2 GiB or larger");
     }
     SharedBytes bytes = file->map();
-    if (!bytes || bytes->size() != size)
-      bytes = readWhole(*file, static_cast<size_t>(size), betweenBlocks);
+    if (!bytes || bytes->size() != size) bytes = readWhole(*file, static_cast<size_t>(size), read);
     return ReadStream(std::move(bytes));
   } catch (const FileError& error) {
     throw OpenError(error.what());

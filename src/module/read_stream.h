@@ -39,9 +39,10 @@ inline constexpr size_t kReadBlockBytes = size_t{1} << 20;
 class ReadStream {
  public:
   ReadStream() = default;  // closed
-  // `betweenBlocks`, where given, runs after each block of a file that is read.
+  // `read`, where given, hears of a file that is read rather than mapped: 0 bytes done
+  // before its first block, then the bytes done after each block.
   static ReadStream openFile(FileSystem& fileSystem, const std::string& path,
-                             const std::function<void()>& betweenBlocks = {});
+                             const std::function<void(int64_t done, int64_t size)>& read = {});
   static ReadStream fromBytes(std::string bytes);
 
   bool isOpen() const { return buffer_ != nullptr; }

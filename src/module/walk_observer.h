@@ -16,6 +16,11 @@ class WalkObserver {
   // Work that tells of no record is under way (the file's read, the search for its records'
   // places): a window lets its events run here too. Called at no fixed points.
   virtual void stillWorking() {}
+  // The read of a file of `size` bytes piece by piece has `done` of them; 0 before the first.
+  virtual void bytesRead(int64_t done, int64_t size) {
+    if (done > 0) stillWorking();
+    (void)size;
+  }
 };
 
 }  // namespace qs

@@ -9,7 +9,8 @@ bool indexModule(FileSystem& fileSystem, const std::string& path, ReadStream& Mo
                  ModuleIndex& index, ReportList& lvdisplay, WalkObserver& walk,
                  const CheckSteps& steps, std::string* openError) {
   try {
-    ModuleStream = ReadStream::openFile(fileSystem, path, [&walk] { walk.stillWorking(); });
+    ModuleStream = ReadStream::openFile(
+        fileSystem, path, [&walk](int64_t done, int64_t size) { walk.bytesRead(done, size); });
   } catch (const OpenError& error) {
     if (openError) *openError = error.what();
     return false;

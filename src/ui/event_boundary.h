@@ -1,15 +1,15 @@
 #pragma once
-// Where a window event enters the form's logic. A failure that escapes a handler is shown
-// in the error box with its own text, and the window is brought up to its models
-// afterwards either way, so it stays usable.
+// Where a window event enters the form's logic, by the form's one rule (runGuarded): a
+// failure that escapes a handler is shown in the error box, and the window is brought up to
+// its models either way, so it stays usable.
 
 #include <functional>
 
-#include "control/toolkit.h"
+#include "control/presenter.h"
 
 namespace qs::ui {
 
-inline constexpr std::string_view kUnknownFailure = "An unexpected error occurred.";
+using qs::kUnknownFailure;
 
 class EventBoundary {
  public:

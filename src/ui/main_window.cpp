@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/path_delegate.h"
@@ -16,8 +18,6 @@
 namespace qs::ui {
 
 namespace {
-
-constexpr int kPathColumnWidth = 442;
 
 // The form's "MS Sans Serif" 8 point, 11 pixels high, or the nearest face the system has.
 QFont formFont() {
@@ -48,15 +48,18 @@ MainWindow::MainWindow(TForm1& form, QtToolkit& toolkit)
       boundary_(toolkit, [this] { refresh(); }),
       buttonsRevision_(form.buttons.revision() - 1) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Quillspin Patcher"));
+  setWindowTitle(
+      QString::fromLatin1(kFormCaption.data(), static_cast<qsizetype>(kFormCaption.size())));
   setWindowIcon(programIcon());
   setFont(formFont());
   setFixedSize(kClientWidth, kClientHeight);
+  clock_.start();
   createToolBar();
   createTree();
   createLists();
   createStatusBar();
-  toolkit.attach(this, [this](QtToolkit::Refresh how) { refresh(how); });
+  toolkit.attach(
+      this, [this](QtToolkit::Refresh how) { refresh(how); }, [this] { focusList(); });
   refresh();
 }
 
@@ -101,9 +104,12 @@ void MainWindow::createToolBar() {
     button->setFocusPolicy(Qt::NoFocus);
     button->setFont(fit.font);
     button->setFixedSize(fit.buttonWidth, kButtonHeight);
-    // The caption is the tooltip, except on "Open Active Plugins", which shows none.
-    if (which != TBItem3) button->setToolTip(button->text());
+    button->setToolTip(fromSystemBytes(buttonTooltip(which, true)));
     connect(button, &QToolButton::clicked, this, [this, which] { click(which); });
+    const std::string keys = shortcutText(kButtonShortcuts[which]);
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys.c_str())), this);
+    shortcut->setObjectName(QStringLiteral("TBItem%1Key").arg(b + 1));
+    connect(shortcut, &QShortcut::activated, this, [this, which] { click(which); });
     buttons_[which] = button;
     row->addWidget(button);
     if (which == TBItem3) {
@@ -120,8 +126,9 @@ void MainWindow::createTree() {
   tree_->setGeometry(0, kTreeTop, kClientWidth, kPaneHeight);
 }
 
+template <size_t N>
 QTreeView* MainWindow::createList(const char* name, ReportListModel* model,
-                                  const std::vector<int>& widths) {
+                                  const std::array<int, N>& widths) {
   auto* list = new QTreeView(this);
   list->setObjectName(QLatin1String(name));
   list->setModel(model);
@@ -151,8 +158,8 @@ void MainWindow::createLists() {
       form_.lvdisplay,
       [this](std::string_view bytes) { return fromModuleBytes(bytes, form_.GameCodePage); }, this);
   patchModel_ = new ReportListModel(form_.lvpatch, &fromSystemBytes, this);
-  lvdisplay_ = createList("lvdisplay", displayModel_, {177, 176, 176});
-  lvpatch_ = createList("lvpatch", patchModel_, {kPathColumnWidth, 87});
+  lvdisplay_ = createList("lvdisplay", displayModel_, kBookColumnWidths);
+  lvpatch_ = createList("lvpatch", patchModel_, kPatchColumnWidths);
   lvpatch_->setItemDelegateForColumn(0, new PathDelegate(lvpatch_));
   lvpatch_->setTextElideMode(Qt::ElideMiddle);
   lvpatch_->viewport()->installEventFilter(this);
@@ -167,20 +174,35 @@ void MainWindow::fitPatchColumns() {
   // "Needs Patched" stays in sight: where a scroll bar narrows the list, the path gives way.
   QHeaderView* header = lvpatch_->header();
   const int room = lvpatch_->viewport()->width() - header->sectionSize(1);
-  header->resizeSection(0, std::clamp(room, 0, kPathColumnWidth));
+  header->resizeSection(0, std::clamp(room, 0, kPatchColumnWidths[0]));
 }
 
 void MainWindow::createStatusBar() {
   statusBar_ = new StatusBarView(form_.mxStatusBar1, this);
   statusBar_->setGeometry(0, kStatusTop, kClientWidth, kStatusHeight);
-  statusBar_->setFocus();
+}
+
+void MainWindow::focusList() {
+  QTreeView* list = &focusedList(form_) == &form_.lvpatch ? lvpatch_ : lvdisplay_;
+  if (list->isVisibleTo(this)) list->setFocus();
+}
+
+void MainWindow::fixSize() {
+  // The window system keeps a fixed size in device pixels: on a screen of another scale the
+  // old ones would show a part of the form.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setFixedSize(kClientWidth, kClientHeight);
 }
 
 void MainWindow::refresh(QtToolkit::Refresh how) {
   if (form_.buttons.revision() != buttonsRevision_) {
     buttonsRevision_ = form_.buttons.revision();
     for (int b = 0; b < kButtonCount; ++b) {
-      buttons_[b]->setEnabled(form_.buttons.enabled(static_cast<Button>(b)));
+      const auto which = static_cast<Button>(b);
+      const bool enabled = form_.buttons.enabled(which);
+      buttons_[b]->setEnabled(enabled);
+      buttons_[b]->setToolTip(fromSystemBytes(buttonTooltip(which, enabled)));
     }
   }
   tree_->refresh();
@@ -192,40 +214,47 @@ void MainWindow::refresh(QtToolkit::Refresh how) {
   if (lvpatch_->isVisibleTo(this) != form_.lvpatch.visible()) {
     lvpatch_->setVisible(form_.lvpatch.visible());
   }
-  if (how == QtToolkit::Refresh::Full || !sinceListRefresh_.isValid() ||
-      sinceListRefresh_.elapsed() >= kLiveListInterval) {
-    displayModel_->refresh();
-    patchModel_->refresh();
-    sinceListRefresh_.start();
+  if (listRefresh_.takeRows(how, clock_.elapsed())) {
+    displayModel_->refresh(how);
+    patchModel_->refresh(how);
   }
-  statusBar_->refresh();
+  statusBar_->refresh(how);
 }
 
 void MainWindow::start() {
   boundary_.run([this] { form_.FormCreate(); });
   show();
+  focusList();
 }
 
 void MainWindow::click(Button which) {
   boundary_.run([this, which] { form_.click(which); });
   // A close asked for during the run waited for the run to end.
-  if (form_.closeRequested() && !form_.running()) close();
+  if (form_.closeDue()) close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (form_.running()) {
-    // The module in hand finishes first; click() closes once the run has ended.
-    form_.requestClose();
+  // During a run the module in hand finishes first; click() closes once the run has ended.
+  if (form_.closeQuery()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  if (QWindow* window = windowHandle()) {
+    connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+      fixSize();
+      if (screen) {
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &MainWindow::fixSize,
+                Qt::UniqueConnection);
+      }
+    });
+  }
   if (const QScreen* screen = this->screen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

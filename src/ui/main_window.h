@@ -21,9 +21,6 @@ class QToolButton;
 
 namespace qs::ui {
 
-// Long lists are taken in no oftener than this while a walk pumps events.
-inline constexpr int kLiveListInterval = 250;
-
 class MainWindow : public QWidget {
  public:
   MainWindow(TForm1& form, QtToolkit& toolkit);
@@ -54,9 +51,13 @@ class MainWindow : public QWidget {
   void createTree();
   void createLists();
   void createStatusBar();
-  QTreeView* createList(const char* name, ReportListModel* model, const std::vector<int>& widths);
+  template <size_t N>
+  QTreeView* createList(const char* name, ReportListModel* model, const std::array<int, N>& widths);
   void click(Button which);
   void fitPatchColumns();
+  // The focus goes to the list in sight, at start and after each box.
+  void focusList();
+  void fixSize();
 
   TForm1& form_;
   QtToolkit& toolkit_;
@@ -70,7 +71,8 @@ class MainWindow : public QWidget {
   ReportListModel* patchModel_ = nullptr;
   QTreeView* lvdisplay_ = nullptr;
   QTreeView* lvpatch_ = nullptr;
-  QElapsedTimer sinceListRefresh_;
+  QElapsedTimer clock_;
+  ListRefresh listRefresh_;
   StatusBarView* statusBar_ = nullptr;
   bool shown_ = false;
 };

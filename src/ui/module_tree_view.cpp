@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <utility>
 
+#include "control/form_layout.h"
 #include "ui/path_delegate.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -35,7 +36,7 @@ ModuleTreeView::ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* p
   setObjectName(QStringLiteral("TreeView1"));
   setHeaderHidden(true);
   setColumnCount(1);
-  setIndentation(19);
+  setIndentation(kTreeIndent);
   setIconSize(QSize(kPictureSize, kPictureSize));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -47,9 +48,9 @@ ModuleTreeView::ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* p
   setItemDelegate(new PathDelegate(this));
   setTextElideMode(Qt::ElideMiddle);
 
-  QAction* removeSelected = popup_->addAction(QStringLiteral("Remove Selected"));
+  QAction* removeSelected = popup_->addAction(fromSystemBytes(kPopupCaptions[0]));
   removeSelected->setObjectName(QStringLiteral("Removefromlist1"));
-  QAction* removeAll = popup_->addAction(QStringLiteral("Remove All"));
+  QAction* removeAll = popup_->addAction(fromSystemBytes(kPopupCaptions[1]));
   removeAll->setObjectName(QStringLiteral("RemoveAll1"));
   popup_->setObjectName(QStringLiteral("PopupMenu1"));
   connect(removeSelected, &QAction::triggered, this,
@@ -60,8 +61,7 @@ ModuleTreeView::ModuleTreeView(TForm1& form, EventBoundary& boundary, QWidget* p
 }
 
 void ModuleTreeView::popupCommand(void (TForm1::*command)()) {
-  // Both items stay enabled; during a run the loops need the tree and lvpatch as they are.
-  if (form_.running()) return;
+  // Both items stay enabled; during a run the form leaves the tree and lvpatch as they are.
   boundary_.run([this, command] { (form_.*command)(); });
 }
 
@@ -102,7 +102,7 @@ void ModuleTreeView::reconcile(QTreeWidgetItem* item, const TreeNode& node) {
   fillItem(item, node);
   // The model only ever expands; what the user folds by hand stays folded. An item
   // expands only once it is in the tree.
-  if (node.expanded && !item->data(0, kExpandedRole).toBool()) {
+  if (expandShown(node, item->data(0, kExpandedRole).toBool())) {
     item->setData(0, kExpandedRole, true);
     item->setExpanded(true);
   }
@@ -112,39 +112,37 @@ void ModuleTreeView::reconcile(QTreeWidgetItem* item, const TreeNode& node) {
 void ModuleTreeView::reconcileChildren(QTreeWidgetItem* parentItem,
                                        const std::vector<std::unique_ptr<TreeNode>>& nodes) {
   QTreeWidgetItem* parent = parentItem ? parentItem : invisibleRootItem();
-  const auto wanted = static_cast<int>(nodes.size());
-  const int have = parent->childCount();
+  std::vector<const TreeNode*> shown;
+  for (int i = 0; i < parent->childCount(); ++i) shown.push_back(storedNode(parent->child(i)));
+  const MirrorPlan plan = planMirror(shown, nodes);
+  if (plan.rebuild) {
+    qDeleteAll(parent->takeChildren());
+  } else if (!plan.dropped.empty()) {
+    // Taken out at once: one item at a time out of an open group costs a layout each.
+    QList<QTreeWidgetItem*> items = parent->takeChildren();
+    QList<QTreeWidgetItem*> kept;
+    size_t next = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      if (next < plan.dropped.size() && plan.dropped[next] == static_cast<size_t>(i)) {
+        delete items[i];
+        ++next;
+      } else {
+        items[i]->setData(0, kExpandedRole, false);  // the view forgot it while it was out
+        kept << items[i];
+      }
+    }
+    parent->addChildren(kept);
+  }
   // Items are filled before they join the tree and join it in one step: one item at a
   // time into an open group costs the view a layout each, and thousands of them a pause.
-  auto freshItem = [this](const TreeNode& node) {
+  QList<QTreeWidgetItem*> added;
+  for (size_t i = plan.appendFrom; i < nodes.size(); ++i) {
     auto* item = new QTreeWidgetItem();
-    fillItem(item, node);
-    return item;
-  };
-  // The usual change: nodes added after those shown already.
-  bool appended = wanted >= have;
-  for (int i = 0; appended && i < have; ++i) {
-    appended = storedNode(parent->child(i)) == nodes[static_cast<size_t>(i)].get();
+    fillItem(item, *nodes[i]);
+    added << item;
   }
-  if (appended) {
-    QList<QTreeWidgetItem*> added;
-    for (int i = have; i < wanted; ++i) added << freshItem(*nodes[static_cast<size_t>(i)]);
-    if (!added.isEmpty()) parent->addChildren(added);
-  } else {
-    // Nodes went: the items of the nodes that stay come back in the model's order.
-    QHash<const TreeNode*, QTreeWidgetItem*> kept;
-    for (QTreeWidgetItem* item : parent->takeChildren()) {
-      item->setData(0, kExpandedRole, false);  // the view forgot it while it was out
-      kept.insert(storedNode(item), item);
-    }
-    QList<QTreeWidgetItem*> items;
-    for (const auto& node : nodes) {
-      QTreeWidgetItem* item = kept.take(node.get());
-      items << (item ? item : freshItem(*node));
-    }
-    qDeleteAll(kept);
-    parent->addChildren(items);
-  }
+  if (!added.isEmpty()) parent->addChildren(added);
+  const auto wanted = static_cast<int>(nodes.size());
   for (int i = 0; i < wanted; ++i) reconcile(parent->child(i), *nodes[static_cast<size_t>(i)]);
 }
 
@@ -180,7 +178,7 @@ void ModuleTreeView::mousePressEvent(QMouseEvent* event) {
     // The form decides what a right press selects; Qt's own right-press selection stays out.
     TreeNode* node = nodeOf(itemAt(at));
     boundary_.run([&] { form_.TreeView1MouseDown(MouseButton::Right, node); });
-    rightPressed_ = true;
+    gesture_.pressed();
     event->accept();
     return;
   }
@@ -197,12 +195,26 @@ void ModuleTreeView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  // Opened on the release, on every platform: a popup that opened on the press would take
-  // the release of a hand that moved a little as a choice of the item under it.
-  const bool pressedHere = std::exchange(rightPressed_, false);
-  if (pressedHere && viewport()->rect().contains(event->position().toPoint())) {
+  if (gesture_.released(viewport()->rect().contains(event->position().toPoint()))) {
     popup_->popup(event->globalPosition().toPoint());
   }
+}
+
+void ModuleTreeView::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 is the keyboard's other popup key; Qt gives only the Menu key its event.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    event->accept();
+    popupAtKeyboard();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+void ModuleTreeView::popupAtKeyboard() {
+  // At the current row, as the Menu key opens it, or at the tree's corner.
+  const QRect row = visualItemRect(currentItem());
+  const QPoint at = row.isValid() ? row.center() : QPoint(0, 0);
+  popup_->popup(viewport()->mapToGlobal(at));
 }
 
 void ModuleTreeView::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,7 +2,8 @@
 // TreeView1 on screen: a QTreeWidget kept in step with the ModuleTree model by refresh(),
 // item for node in the same order. The model's selection decides the view's; the user's
 // selection goes to the model. A right press goes to TreeView1MouseDown; the popup menu
-// PopupMenu1 opens on the release, wherever on the tree the click was, or on the Menu key.
+// PopupMenu1 opens on the release, wherever on the tree the click was, or on the Menu key
+// or Shift+F10, by the form's PopupGesture.
 
 #include <QHash>
 #include <QIcon>
@@ -29,6 +30,7 @@ class ModuleTreeView : public QTreeWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void reconcile(QTreeWidgetItem* item, const TreeNode& node);
@@ -37,6 +39,7 @@ class ModuleTreeView : public QTreeWidget {
   void fillItem(QTreeWidgetItem* item, const TreeNode& node);
   void takeSelection();
   void popupCommand(void (TForm1::*command)());
+  void popupAtKeyboard();
 
   TForm1& form_;
   EventBoundary& boundary_;
@@ -44,7 +47,7 @@ class ModuleTreeView : public QTreeWidget {
   uint64_t revision_;
   QHash<int, QIcon> icons_;  // by image and selected image
   bool refreshing_ = false;
-  bool rightPressed_ = false;  // the right button went down over the tree
+  PopupGesture gesture_;
 };
 
 }  // namespace qs::ui

@@ -5,20 +5,27 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
+
+#include "control/presenter.h"
 
 namespace qs::ui {
 
 QString elidePath(const QString& path, const QFontMetrics& metrics, int width) {
-  if (metrics.horizontalAdvance(path) <= width) return path;
-  const qsizetype cut =
-      std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-  const QString name = cut < 0 ? path : path.mid(cut);
-  const int nameWidth = metrics.horizontalAdvance(name);
   const QString ellipsis(QChar(0x2026));
-  if (cut > 0 && nameWidth + metrics.horizontalAdvance(ellipsis) <= width) {
-    return metrics.elidedText(path.left(cut), Qt::ElideRight, width - nameWidth) + name;
-  }
-  return metrics.elidedText(path, Qt::ElideLeft, width);
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(path.utf16()),
+                                  static_cast<size_t>(path.size()));
+  // Parts measured to the pixel above, so that the parts put together fit as their sum.
+  const QFontMetricsF exact(metrics);
+  auto measure = [&](const QString& text) {
+    return static_cast<int>(std::ceil(exact.horizontalAdvance(text)));
+  };
+  const PathCut cut = cutPath(units, width, measure(ellipsis), [&](size_t from, size_t to) {
+    return measure(path.mid(static_cast<qsizetype>(from), static_cast<qsizetype>(to - from)));
+  });
+  if (cut.whole) return path;
+  return path.left(static_cast<qsizetype>(cut.keep)) + ellipsis +
+         path.mid(static_cast<qsizetype>(cut.resume));
 }
 
 QString PathDelegate::shownText(const QStyleOptionViewItem& option,

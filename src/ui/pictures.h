@@ -8,10 +8,9 @@
 #include <QPixmap>
 
 #include "control/buttons.h"
+#include "control/form_layout.h"
 
 namespace qs::ui {
-
-inline constexpr int kPictureSize = 16;
 
 // Normal, Disabled and Active (under the pointer) forms of one button's picture.
 QIcon toolbarIcon(Button button);

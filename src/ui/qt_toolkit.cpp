@@ -74,35 +74,45 @@ QStringList filterPatterns(const QString& filter) {
   return patterns;
 }
 
-void QtToolkit::attach(QWidget* parent, std::function<void(Refresh)> refresh) {
+void QtToolkit::attach(QWidget* parent, std::function<void(Refresh)> refresh,
+                       std::function<void()> afterBox) {
   parent_ = parent;
   refresh_ = std::move(refresh);
+  afterBox_ = std::move(afterBox);
 }
 
 void QtToolkit::refreshWindow(Refresh how) {
   if (refresh_) refresh_(how);
 }
 
+void QtToolkit::boxClosed() {
+  if (afterBox_) afterBox_();
+}
+
 void QtToolkit::showPlain(std::string_view text) {
   refreshWindow();
   runBox(parent_, QMessageBox::NoIcon, title(kApplicationTitle), text, QMessageBox::Ok);
+  boxClosed();
 }
 
 void QtToolkit::showInformation(std::string_view text) {
   refreshWindow();
   runBox(parent_, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+  boxClosed();
 }
 
 Answer QtToolkit::confirm(std::string_view text) {
   refreshWindow();
   const int pressed = runBox(parent_, QMessageBox::Question, QStringLiteral("Confirm"), text,
                              QMessageBox::Yes | QMessageBox::No);
+  boxClosed();
   return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtToolkit::showError(std::string_view text) {
   refreshWindow();
   runBox(parent_, QMessageBox::Critical, title(kApplicationTitle), text, QMessageBox::Ok);
+  boxClosed();
 }
 
 std::optional<std::vector<std::string>> QtToolkit::openFiles(const std::string& initialFolder) {
@@ -118,7 +128,9 @@ std::optional<std::vector<std::string>> QtToolkit::openFiles(const std::string& 
   dialog.selectNameFilter(openFileFilters().front());
   applyFilter(dialog, openFileFilters().front());
   dialog.setSizeGripEnabled(true);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  boxClosed();
+  if (!accepted) return std::nullopt;
   std::vector<std::string> files;
   for (const QString& file : dialog.selectedFiles()) files.push_back(toSystemPath(file));
   return files;
@@ -137,20 +149,21 @@ bool QtToolkit::browseFolder(std::string& folder) {
   if (auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
     newFolder->hide();
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  boxClosed();
+  if (!accepted || dialog.selectedFiles().isEmpty()) return false;
   folder = toSystemPath(dialog.selectedFiles().front());
   return true;
 }
 
 void QtToolkit::pumpEvents() {
-  const int64_t now = coarseMilliseconds();
-  if (lastPump_ && now - *lastPump_ < kPumpInterval) return;
+  if (!pump_.due(coarseMilliseconds())) return;
   refreshWindow(Refresh::Live);
   // One pass of the event dispatcher may leave timers and repaints for the next; pass
   // again until nothing is pending, within a budget that a stream of events cannot
   // stretch into a stalled walk.
-  QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpBudget);
-  lastPump_ = coarseMilliseconds();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kPumpBudget));
+  pump_.pumped(coarseMilliseconds());
 }
 
 }  // namespace qs::ui

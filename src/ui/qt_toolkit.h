@@ -1,9 +1,8 @@
 #pragma once
 // The toolkit with real widgets: Qt message boxes captioned and equipped as the behaviour
 // gives them, Qt's own file and folder dialogs (the same on every platform, and reachable
-// by tests through their widgets), and the message pump behind Antifreeze, which lets
-// pending events run at most once every kPumpInterval milliseconds, for at most
-// kPumpBudget milliseconds.
+// by tests through their widgets), and the message pump behind Antifreeze, throttled by the
+// form's PumpThrottle.
 
 #include <QPointer>
 #include <QStringList>
@@ -12,14 +11,11 @@
 #include <functional>
 #include <optional>
 
-#include "control/toolkit.h"
+#include "control/presenter.h"
 
 class QFileDialog;
 
 namespace qs::ui {
-
-inline constexpr int kPumpInterval = 10;
-inline constexpr int kPumpBudget = 5;
 
 // The open-file dialog's filters, as shown; each description holds its patterns.
 QStringList openFileFilters();
@@ -29,11 +25,11 @@ QStringList filterPatterns(const QString& filter);
 
 class QtToolkit : public Toolkit {
  public:
-  // How far the window is brought up to its models: before a box everything; before
-  // pending events run inside a walk, long lists may wait for their next turn.
-  enum class Refresh { Full, Live };
-  // Boxes and dialogs open over `parent`; `refresh` runs before pending events and boxes.
-  void attach(QWidget* parent, std::function<void(Refresh)> refresh);
+  using Refresh = qs::Refresh;
+  // Boxes and dialogs open over `parent`; `refresh` runs before pending events and boxes,
+  // `afterBox` once a box or dialog has closed.
+  void attach(QWidget* parent, std::function<void(Refresh)> refresh,
+              std::function<void()> afterBox = {});
 
   void showPlain(std::string_view text) override;
   void showInformation(std::string_view text) override;
@@ -45,12 +41,14 @@ class QtToolkit : public Toolkit {
 
  protected:
   void refreshWindow(Refresh how = Refresh::Full);
+  void boxClosed();
   QWidget* parent() const { return parent_; }
 
  private:
   QPointer<QWidget> parent_;
   std::function<void(Refresh)> refresh_;
-  std::optional<int64_t> lastPump_;  // milliseconds, when the last pump ended
+  std::function<void()> afterBox_;
+  PumpThrottle pump_;
 };
 
 }  // namespace qs::ui

@@ -13,7 +13,16 @@ ReportListModel::ReportListModel(const ReportList& list, Decoder decode, QObject
   rows_ = static_cast<int>(list_.rowCount());
 }
 
-bool ReportListModel::refresh() {
+bool ReportListModel::refresh(Refresh how) {
+  // Emptied while it waits: drawing the rows it had would read them in order.
+  if (rowsWait(how, list_)) {
+    if (rows_ == 0 && revision_ == kRowsWait) return false;
+    beginResetModel();
+    revision_ = kRowsWait;
+    rows_ = 0;
+    endResetModel();
+    return true;
+  }
   if (list_.revision() == revision_) return false;
   beginResetModel();
   revision_ = list_.revision();

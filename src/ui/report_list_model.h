@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "control/presenter.h"
 #include "module/report_list.h"
 
 namespace qs::ui {
@@ -19,7 +20,7 @@ class ReportListModel : public QAbstractTableModel {
   ReportListModel(const ReportList& list, Decoder decode, QObject* parent = nullptr);
 
   // True when the list had changed and the model was reset.
-  bool refresh();
+  bool refresh(Refresh how = Refresh::Full);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +31,8 @@ class ReportListModel : public QAbstractTableModel {
  private:
   const ReportList& list_;
   Decoder decode_;
+  // The shown revision while the rows wait for a full refresh; no list reaches it.
+  static constexpr uint64_t kRowsWait = UINT64_MAX;
   uint64_t revision_;
   int rows_ = 0;
 };

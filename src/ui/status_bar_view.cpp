@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <limits>
 
+#include "control/form_layout.h"
 #include "ui/qt_text.h"
 
 namespace qs::ui {
@@ -19,7 +19,16 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-  return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width() - 4);
+  const QString ellipsis(QChar(0x2026));
+  const QFontMetrics metrics = fontMetrics();
+  const size_t keep =
+      cutEnd(static_cast<size_t>(text_.size()), contentsRect().width() - 4,
+             metrics.horizontalAdvance(ellipsis), [&](size_t from, size_t to) {
+               return metrics.horizontalAdvance(
+                   text_.mid(static_cast<qsizetype>(from), static_cast<qsizetype>(to - from)));
+             });
+  if (keep == static_cast<size_t>(text_.size())) return text_;
+  return text_.left(static_cast<qsizetype>(keep)) + ellipsis;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
@@ -48,19 +57,21 @@ StatusBarView::StatusBarView(const StatusBar& model, QWidget* parent)
   refresh();
 }
 
-void StatusBarView::refresh() {
+void StatusBarView::refresh(Refresh how) {
   if (model_.revision() == revision_) return;
   revision_ = model_.revision();
-  const int64_t max = model_.progressMax();
-  const int64_t position = model_.progressPosition();
-  if (max <= 0) {
-    // A range of 0..0 is Qt's busy indicator; an empty module must show an empty bar.
-    progress_->setRange(0, 1);
+  // Never a range of 0..0, which is Qt's busy indicator.
+  const BarShown bar = shownProgress(model_);
+  if (progress_->maximum() != bar.range) {
+    progress_->setRange(0, bar.range);
     progress_->setValue(0);
-  } else {
-    const int64_t scale = max / std::numeric_limits<int>::max() + 1;
-    progress_->setRange(0, static_cast<int>(max / scale));
-    progress_->setValue(static_cast<int>(std::clamp<int64_t>(position, 0, max) / scale));
+    shownPosition_ = -1;
+  }
+  if (barMoves(shownPosition_, bar.position, bar.range, progress_->width(), how)) {
+    progress_->setValue(bar.position);
+    shownPosition_ = bar.position;
+  } else if (shownPosition_ != bar.position) {
+    revision_ = model_.revision() - 1;  // the bar has still to move
   }
   text_->setText(fromSystemBytes(model_.text()));
 }
@@ -69,7 +80,8 @@ void StatusBarView::resizeEvent(QResizeEvent*) {
   const int h = height();
   progress_->setGeometry(0, 0, std::min(kProgressWidth, width()), h);
   // The last panel is cut at the window's edge, so that its ellipsis stays in sight.
-  text_->setGeometry(kProgressWidth, 0, std::clamp(width() - kProgressWidth, 0, kTextWidth), h);
+  text_->setGeometry(kProgressWidth, 0, std::clamp(width() - kProgressWidth, 0, kStatusTextWidth),
+                     h);
 }
 
 }  // namespace qs::ui

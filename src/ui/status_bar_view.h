@@ -1,13 +1,14 @@
 #pragma once
 // mxStatusBar1 on screen: panel 0 a smooth progress bar without text, panel 1 the status
-// text, centred and cut with an ellipsis. It shows the StatusBar model, whose clamping
-// rules decide every value; the bar is drawn empty, never busy, when the maximum is 0.
+// text, centred and cut with an ellipsis. It shows the StatusBar model as the form's rules
+// (shownProgress, barMoves, cutEnd) answer; the bar is drawn empty, never busy, at 0.
 
 #include <QFrame>
 #include <QProgressBar>
 #include <QWidget>
 #include <cstdint>
 
+#include "control/presenter.h"
 #include "control/status_bar.h"
 
 namespace qs::ui {
@@ -30,11 +31,8 @@ class ElidedLabel : public QFrame {
 
 class StatusBarView : public QWidget {
  public:
-  static constexpr int kProgressWidth = 350;
-  static constexpr int kTextWidth = 203;
-
   StatusBarView(const StatusBar& model, QWidget* parent = nullptr);
-  void refresh();
+  void refresh(Refresh how = Refresh::Full);
 
   QProgressBar* progressPanel() const { return progress_; }
   ElidedLabel* textPanel() const { return text_; }
@@ -47,6 +45,7 @@ class StatusBarView : public QWidget {
   uint64_t revision_;
   QProgressBar* progress_;
   ElidedLabel* text_;
+  int shownPosition_ = -1;
 };
 
 }  // namespace qs::ui

@@ -1,7 +1,6 @@
 #pragma once
-// The toolbar's five buttons are equally wide and, with their gaps, fit the dock. The
-// window's font is kept when the widest caption fits; otherwise a narrower face of the same
-// height, then a smaller size, so that no caption is ever cut.
+// The toolbar's five buttons are equally wide and, with their gaps, fit the dock: the form's
+// rule (fitToolbar in control/presenter.h) picks the font, measured here with Qt's.
 
 #include <QFont>
 #include <QStringList>

@@ -94,15 +94,17 @@ class DesktopPopupTest : public QObject {
     QTRY_COMPARE(f.form.TreeView1.count(), 3);
     QTRY_VERIFY(!shownPopup());
 
-    // The Menu key still opens it.
-    tree->activateWindow();
-    tree->setFocus();
-    QTRY_VERIFY(tree->hasFocus());
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Menu")}));
-    QTRY_VERIFY(shownPopup() == tree->popupMenu());
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_VERIFY(!shownPopup());
-    QCOMPARE(f.form.TreeView1.count(), 3);
+    // The Menu key and Shift+F10 open it as well.
+    for (const char* key : {"Menu", "shift+F10"}) {
+      tree->activateWindow();
+      tree->setFocus();
+      QTRY_VERIFY(tree->hasFocus());
+      QVERIFY(xdotool({QStringLiteral("key"), QLatin1String(key)}));
+      QTRY_VERIFY2(shownPopup() == tree->popupMenu(), key);
+      QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+      QTRY_VERIFY(!shownPopup());
+      QCOMPARE(f.form.TreeView1.count(), 3);
+    }
   }
 };
 

@@ -247,7 +247,7 @@ class ToolkitTest : public QObject {
     QTimer::singleShot(0, [&] { ++ran; });
     toolkit.pumpEvents();  // right after the last one: skipped
     QCOMPARE(ran, 1);
-    QTest::qSleep(qs::ui::kPumpInterval + 10);  // the pump's clock is a coarse one
+    QTest::qSleep(qs::kPumpInterval + 10);  // the pump's clock is a coarse one
     toolkit.pumpEvents();
     QCOMPARE(ran, 2);
   }

@@ -87,7 +87,8 @@ class WindowLayoutTest : public QObject {
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
       QVERIFY2(iconSizes.contains(size), qPrintable(QString::number(size.width())));
     }
-    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.statusBar()));
+    // The keyboard starts on the list in sight.
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.displayList()));
   }
 
   // Five buttons in order, equally wide, each with its picture and caption, all inside the

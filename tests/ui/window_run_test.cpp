@@ -94,7 +94,7 @@ void postInsideTheRun(qs::test::ScriptedQtToolkit& toolkit, std::function<void()
         event();
       });
     } else if (!*ran) {
-      QTest::qSleep(qs::ui::kPumpInterval + 1);
+      QTest::qSleep(qs::kPumpInterval + 1);
     } else {
       toolkit.beforePump = nullptr;
     }
@@ -382,6 +382,51 @@ class WindowRunTest : public QObject {
                                   "\"Patch Modules\" button if you want to patch these "
                                   "modules."));
     QCOMPARE(buttonStates(f.window), std::vector<bool>(5, true));
+  }
+
+  // Each command has its key, which runs it as its button does (and not while the button
+  // is disabled); the focus is on the list in sight at start and after each box, and a
+  // disabled button has no tooltip.
+  void keysRunTheCommandsAndTheFocusStaysOnTheList() {
+    WindowFixture f;
+    const std::string a = f.folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+    std::filesystem::create_directories(f.folder.path() / "data");
+    const std::string listed = f.folder.write("data/b.esp", pluginOf({tableBook("bk_b", false)}));
+    std::filesystem::create_directories(f.folder.path() / "home/.config/openmw");
+    f.folder.write("home/.config/openmw/openmw.cfg",
+                   "data=\"" + f.folder.file("data") + "\"\ncontent=b.esp\n");
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.window.displayList()));
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+
+    press(Qt::Key_F5);  // Scan Modules, disabled with nothing to scan
+    QCOMPARE(f.toolkit.shown.size(), size_t{0});
+    QCOMPARE(f.window.button(qs::TBItem4)->toolTip(), QString());
+    press(Qt::Key_L, Qt::ControlModifier);  // Open Active Plugins: the open engine's list
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(listed), "Saves"}));
+    f.toolkit.folderAnswers.push_back(std::nullopt);
+    press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);  // Open Folder, cancelled
+    QVERIFY(f.toolkit.folderAnswers.empty());
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{a});
+    press(Qt::Key_O, Qt::ControlModifier);  // Open File(s)
+    QCOMPARE(treeTexts(f.window.tree()),
+             QStringList({"TES Modules", "Plugins", q(listed), q(a), "Saves"}));
+    QCOMPARE(f.window.button(qs::TBItem4)->toolTip(), QStringLiteral("Scan Modules"));
+    press(Qt::Key_F5);  // Scan Modules
+    QCOMPARE(f.toolkit.shown.size(), size_t{1});
+    QVERIFY(f.toolkit.shown.back().text.starts_with("You have 2 module(s)"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.window.patchList()));
+    press(Qt::Key_P, Qt::ControlModifier);  // Patch Modules
+    QVERIFY(std::filesystem::exists(a + ".bak"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.window.patchList()));
+    QCOMPARE(f.toolkit.surprises, 0);
+    // The captions and tooltips keep their texts.
+    QCOMPARE(f.window.button(qs::TBItem1)->text(), QStringLiteral("Open File(s)"));
+    QCOMPARE(f.window.button(qs::TBItem1)->toolTip(), QStringLiteral("Open File(s)"));
   }
 };
 

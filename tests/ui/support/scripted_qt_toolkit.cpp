@@ -2,18 +2,31 @@
 
 namespace qs::test {
 
+namespace {
+
+// Each scripted box closes at its end, as a real one does.
+struct Closes {
+  ScriptedQtToolkit& kit;
+  ~Closes() { kit.closed(); }
+};
+
+}  // namespace
+
 void ScriptedQtToolkit::showPlain(std::string_view text) {
   refreshWindow();
+  const Closes closes{*this};
   shown.push_back({ShownBox::Plain, std::string(text)});
 }
 
 void ScriptedQtToolkit::showInformation(std::string_view text) {
   refreshWindow();
+  const Closes closes{*this};
   shown.push_back({ShownBox::Information, std::string(text)});
 }
 
 Answer ScriptedQtToolkit::confirm(std::string_view text) {
   refreshWindow();
+  const Closes closes{*this};
   shown.push_back({ShownBox::Confirm, std::string(text)});
   if (confirmAnswers.empty()) {
     ++surprises;
@@ -26,11 +39,13 @@ Answer ScriptedQtToolkit::confirm(std::string_view text) {
 
 void ScriptedQtToolkit::showError(std::string_view text) {
   refreshWindow();
+  const Closes closes{*this};
   shown.push_back({ShownBox::Error, std::string(text)});
 }
 
 std::optional<std::vector<std::string>> ScriptedQtToolkit::openFiles(const std::string&) {
   refreshWindow();
+  const Closes closes{*this};
   if (openAnswers.empty()) {
     ++surprises;
     return std::nullopt;
@@ -42,6 +57,7 @@ std::optional<std::vector<std::string>> ScriptedQtToolkit::openFiles(const std::
 
 bool ScriptedQtToolkit::browseFolder(std::string& folder) {
   refreshWindow();
+  const Closes closes{*this};
   if (folderAnswers.empty()) {
     ++surprises;
     return false;

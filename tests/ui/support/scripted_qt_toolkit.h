@@ -39,6 +39,7 @@ class ScriptedQtToolkit : public ui::QtToolkit {
   std::optional<std::vector<std::string>> openFiles(const std::string& initialFolder) override;
   bool browseFolder(std::string& folder) override;
   void pumpEvents() override;
+  void closed() { boxClosed(); }
 };
 
 }  // namespace qs::test
