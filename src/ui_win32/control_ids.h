@@ -5,7 +5,6 @@
 namespace qs::win {
 
 inline constexpr const char* kFormClass = "TForm1";
-inline constexpr const char* kFormCaption = "Quillspin Patcher";
 
 enum ControlId : int {
   kToolbarId = 100,

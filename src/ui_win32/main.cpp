@@ -33,6 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     if (window.start(show)) {
       MSG message{};
       while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (window.translateKey(message)) continue;
         // Tab moves between the controls that take it, as on a dialog.
         if (window.handle() && IsDialogMessageA(window.handle(), &message)) continue;
         TranslateMessage(&message);

@@ -30,13 +30,19 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM dat
 
 }  // namespace
 
-void Win32Toolkit::attach(HWND owner, std::function<void(Refresh)> refresh) {
+void Win32Toolkit::attach(HWND owner, std::function<void(Refresh)> refresh,
+                          std::function<void()> afterBox) {
   owner_ = owner;
   refresh_ = std::move(refresh);
+  afterBox_ = std::move(afterBox);
 }
 
 void Win32Toolkit::refreshWindow(Refresh how) {
   if (refresh_) refresh_(how);
+}
+
+void Win32Toolkit::boxClosed() {
+  if (afterBox_) afterBox_();
 }
 
 HWND Win32Toolkit::owner() const {
@@ -47,7 +53,10 @@ HWND Win32Toolkit::owner() const {
 int Win32Toolkit::box(std::string_view text, const char* caption, UINT style) {
   refreshWindow();
   const std::string shown(text.substr(0, text.find('\0')));
-  return MessageBoxA(owner(), shown.c_str(), caption, style | (owner() ? 0 : MB_TASKMODAL));
+  const int pressed =
+      MessageBoxA(owner(), shown.c_str(), caption, style | (owner() ? 0 : MB_TASKMODAL));
+  boxClosed();
+  return pressed;
 }
 
 void Win32Toolkit::showPlain(std::string_view text) {
@@ -97,7 +106,9 @@ std::optional<std::vector<std::string>> Win32Toolkit::openFiles(const std::strin
   dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
   dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
                  OFN_ENABLESIZING;
-  if (!GetOpenFileNameA(&dialog)) {
+  const bool chosen = GetOpenFileNameA(&dialog) != FALSE;
+  boxClosed();
+  if (!chosen) {
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
       showError("Too many files were chosen at once; choose fewer.");
     }
@@ -116,6 +127,7 @@ bool Win32Toolkit::browseFolder(std::string& folder) {
   info.lpfn = browseCallback;
   info.lParam = reinterpret_cast<LPARAM>(&folder);
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
+  boxClosed();
   if (!chosen) return false;
   char path[MAX_PATH] = {};
   const bool isFolder = SHGetPathFromIDListA(chosen, path) != FALSE;
@@ -126,11 +138,10 @@ bool Win32Toolkit::browseFolder(std::string& folder) {
 }
 
 void Win32Toolkit::pumpEvents() {
-  const uint64_t now = GetTickCount64();
-  if (pumped_ && now - lastPump_ < kPumpInterval) return;
+  if (!pump_.due(static_cast<int64_t>(GetTickCount64()))) return;
   refreshWindow(Refresh::Live);
   // A stream of messages must not stall the walk: at most kPumpBudget per pass.
-  const uint64_t until = GetTickCount64() + kPumpBudget;
+  const uint64_t until = GetTickCount64() + static_cast<uint64_t>(kPumpBudget);
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -142,8 +153,7 @@ void Win32Toolkit::pumpEvents() {
     DispatchMessageA(&message);
     if (GetTickCount64() >= until) break;
   }
-  pumped_ = true;
-  lastPump_ = GetTickCount64();
+  pump_.pumped(static_cast<int64_t>(GetTickCount64()));
 }
 
 }  // namespace qs::win

@@ -1,27 +1,25 @@
 #pragma once
 // Toolkit over the system's own boxes and dialogs: MessageBoxA, GetOpenFileNameA and the
 // shell's folder browser; pumpEvents runs the thread's message queue (PeekMessageA,
-// TranslateMessage, DispatchMessageA) at most once every kPumpInterval milliseconds, for
-// at most kPumpBudget milliseconds.
+// TranslateMessage, DispatchMessageA) as the form's PumpThrottle allows, for at most
+// kPumpBudget milliseconds.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 
-#include "control/toolkit.h"
+#include "control/presenter.h"
 
 namespace qs::win {
 
-inline constexpr uint64_t kPumpInterval = 10;
-inline constexpr uint64_t kPumpBudget = 5;
-
 class Win32Toolkit : public Toolkit {
  public:
-  enum class Refresh { Full, Live };
+  using Refresh = qs::Refresh;
 
-  // The window that owns the boxes, and how to bring it up to its models first.
-  void attach(HWND owner, std::function<void(Refresh)> refresh);
+  // The window that owns the boxes, how to bring it up to its models first, and what it
+  // does once a box or dialog has closed.
+  void attach(HWND owner, std::function<void(Refresh)> refresh, std::function<void()> afterBox);
 
   void showPlain(std::string_view text) override;
   void showInformation(std::string_view text) override;
@@ -38,12 +36,13 @@ class Win32Toolkit : public Toolkit {
  private:
   int box(std::string_view text, const char* caption, UINT style);
   void refreshWindow(Refresh how = Refresh::Full);
+  void boxClosed();
   HWND owner() const;
 
   HWND owner_ = nullptr;
   std::function<void(Refresh)> refresh_;
-  uint64_t lastPump_ = 0;
-  bool pumped_ = false;
+  std::function<void()> afterBox_;
+  PumpThrottle pump_;
 };
 
 }  // namespace qs::win

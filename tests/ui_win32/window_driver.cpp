@@ -245,24 +245,104 @@ std::vector<bool> WindowDriver::buttonStates() {
 }
 
 std::string WindowDriver::tooltipOf(Button button) {
-  const HWND toolbar = control(qs::win::kToolbarId);
-  POINT middle = buttonMiddle(button);
-  ClientToScreen(toolbar, &middle);
+  return tooltipAt(control(qs::win::kToolbarId), buttonMiddle(button));
+}
+
+std::string WindowDriver::tooltipAt(HWND view, POINT client, int ms) {
+  POINT at = client;
+  ClientToScreen(view, &at);
   SetCursorPos(0, 0);
   mouse(MOUSEEVENTF_MOVE);
   waitUntil([&] { return windowsOf(process_.dwProcessId, TOOLTIPS_CLASSA).empty(); }, 3000);
-  SetCursorPos(middle.x, middle.y);
+  SetCursorPos(at.x, at.y);
   mouse(MOUSEEVENTF_MOVE);
   std::string text;
   waitUntil(
       [&] {
-        for (HWND tip : windowsOf(process_.dwProcessId, TOOLTIPS_CLASSA)) text = windowText(tip);
+        for (HWND tip : windowsOf(process_.dwProcessId, TOOLTIPS_CLASSA)) {
+          const std::string shown = IsWindowVisible(tip) ? windowText(tip) : std::string();
+          if (!shown.empty()) text = shown;
+        }
         return !text.empty();
       },
-      2000);
+      ms);
   SetCursorPos(0, 0);
   mouse(MOUSEEVENTF_MOVE);
   return text;
+}
+
+int WindowDriver::hotButton() {
+  return static_cast<int>(send(control(qs::win::kToolbarId), TB_GETHOTITEM, 0, 0));
+}
+
+void WindowDriver::clickRow(int row) {
+  const HWND view = control(qs::win::kTreeId);
+  const std::optional<RECT> rect = treeRowText(row);
+  if (!rect) return;
+  POINT at{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2};
+  ClientToScreen(view, &at);
+  SetCursorPos(at.x, at.y);
+  mouse(MOUSEEVENTF_MOVE);
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  mouse(MOUSEEVENTF_LEFTUP);
+  waitUntil([&] { return focus() == view; }, 3000);
+}
+
+bool WindowDriver::popupShown(int ms) {
+  return waitUntil([&] { return !windowsOf(process_.dwProcessId, "#32768").empty(); }, ms);
+}
+
+void WindowDriver::closePopup() {
+  for (HWND menu : windowsOf(process_.dwProcessId, "#32768")) {
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  }
+  waitUntil([&] { return windowsOf(process_.dwProcessId, "#32768").empty(); }, 5000);
+}
+
+bool WindowDriver::rightPressDrift(int row, int dx, int dy) {
+  const HWND view = control(qs::win::kTreeId);
+  const std::optional<RECT> rect = treeRowText(row);
+  if (!rect) return false;
+  POINT at{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2};
+  ClientToScreen(view, &at);
+  SetCursorPos(at.x, at.y);
+  mouse(MOUSEEVENTF_MOVE);
+  mouse(MOUSEEVENTF_RIGHTDOWN);
+  constexpr int kSteps = 10;
+  for (int step = 1; step <= kSteps; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetCursorPos(at.x + dx * step / kSteps, at.y + dy * step / kSteps);
+    mouse(MOUSEEVENTF_MOVE);
+  }
+  const bool openBefore = popupShown(300);
+  mouse(MOUSEEVENTF_RIGHTUP);
+  return openBefore;
+}
+
+void WindowDriver::key(WORD virtualKey, bool control, bool shift) {
+  SetForegroundWindow(form_);
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(input);
+  };
+  if (control) add(VK_CONTROL, false);
+  if (shift) add(VK_SHIFT, false);
+  add(virtualKey, false);
+  add(virtualKey, true);
+  if (shift) add(VK_SHIFT, true);
+  if (control) add(VK_CONTROL, true);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+HWND WindowDriver::focus() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(form_, nullptr), &info);
+  return info.hwndFocus;
 }
 
 std::vector<TreeItem> WindowDriver::tree() {
@@ -465,6 +545,10 @@ Liveness WindowDriver::watchUntilBox(const std::string& caption, int ms) {
     // Asked before the read, so that the read after the box came is one the box answers.
     boxed = boxShows();
     const std::string text = statusText();
+    const int position = progressPosition();
+    if (seen.progress.empty() || seen.progress.back() != position) {
+      seen.progress.push_back(position);
+    }
     if (seen.texts.empty() || seen.texts.back() != text) {
       seen.texts.push_back(text);
       if (!text.empty() && seen.buttonsFirstSeen.empty()) seen.buttonsFirstSeen = buttonStates();

@@ -37,6 +37,8 @@ struct TreeItem {
 struct Liveness {
   std::vector<std::string> texts;
   std::vector<bool> buttonsFirstSeen;  // with the first text that was not empty
+  // The progress bar's positions as read during the run, each change once.
+  std::vector<int> progress;
   int answers = 0;
   double longestGap = 0;
   double elapsed = 0;  // until the box answered
@@ -70,6 +72,23 @@ class WindowDriver {
   // area under the rows when row is -1; then the popup's item `item` (0 or 1) is chosen
   // with the keyboard, or the popup is closed when item is -1. False when no popup opened.
   bool popup(int row, int item);
+  // A right press on row `row`, a drift of the hand by (dx, dy) in small moves, and the
+  // release; true when a popup was open before the release.
+  bool rightPressDrift(int row, int dx, int dy);
+  bool popupShown(int ms = 5000);
+  // A real left click on row `row` of the tree, which selects it and gives it the focus.
+  void clickRow(int row);
+  // Closes an open popup with Escape.
+  void closePopup();
+  // A key of the keyboard pressed and let go in the window, with Ctrl and Shift as given.
+  void key(WORD virtualKey, bool control = false, bool shift = false);
+  // The control that has the window's keyboard focus.
+  HWND focus();
+  // The text of the tooltip that shows once the pointer rests at `client` of `control`;
+  // empty when none shows.
+  std::string tooltipAt(HWND control, POINT client, int ms = 2000);
+  // The toolbar's hot button (its index), or -1.
+  int hotButton();
   // Where the tree draws the text of row `row` (as popup counts them), in its client area.
   std::optional<RECT> treeRowText(int row);
   // Where a list draws the first cell of a row, in its client area.

@@ -175,12 +175,14 @@ TEST_P(WindowAtDpi, StartsAsTheFormLaysItOut) {
   GUITHREADINFO thread{};
   thread.cbSize = sizeof thread;
   GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread);
-  EXPECT_EQ(thread.hwndFocus, window->control(ids::kStatusBarId));
+  EXPECT_EQ(thread.hwndFocus, window->control(ids::kDisplayListId));
 
-  // The caption is each button's tooltip, except on "Open Active Plugins".
+  // The caption is each button's tooltip, except on "Open Active Plugins" and on a disabled
+  // button.
   EXPECT_EQ(window->tooltipOf(qs::TBItem1), "Open File(s)");
+  EXPECT_EQ(window->tooltipOf(qs::TBItem2), "Open Folder");
   EXPECT_EQ(window->tooltipOf(qs::TBItem3), "");
-  EXPECT_EQ(window->tooltipOf(qs::TBItem5), "Patch Modules ");
+  EXPECT_EQ(window->tooltipOf(qs::TBItem5), "");
   EXPECT_TRUE(window->close());
 }
 
@@ -366,6 +368,76 @@ TEST_F(Window, RightClickSelectsTheRowAndThePopupRemoves) {
   EXPECT_TRUE(window->close());
 }
 
+// The popup waits for the release, however the hand drifts while the button is down, and
+// opens from the keyboard too; none of it removes anything.
+TEST_F(Window, PopupOpensOnTheReleaseAndFromTheKeyboard) {
+  const std::string a = folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+  const std::string b = folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
+  auto window = start();
+  window->click(qs::TBItem1);
+  window->chooseFiles(folder.path().string(), {"a.esp", "b.esp"});
+  ASSERT_TRUE(window->waitIdle());
+  const std::vector<std::string> all{"TES Modules", "Plugins", a, b, "Saves"};
+  EXPECT_FALSE(window->rightPressDrift(3, 20, 8)) << "the popup opened on the press";
+  EXPECT_TRUE(window->popupShown());
+  window->closePopup();
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(), all);
+  EXPECT_TRUE(window->tree()[3].selected);
+
+  struct Key {
+    const char* name;
+    WORD key;
+    bool shift;
+  };
+  for (const Key& key : {Key{"Menu", VK_APPS, false}, Key{"Shift+F10", VK_F10, true}}) {
+    window->clickRow(2);
+    window->key(key.key, false, key.shift);
+    EXPECT_TRUE(window->popupShown()) << key.name;
+    window->closePopup();
+    ASSERT_TRUE(window->waitIdle());
+  }
+  EXPECT_EQ(window->treeTexts(), all);
+  EXPECT_TRUE(window->close());
+}
+
+// Each command's key runs it as its button does; the focus is on the list in sight at start
+// and after each box. A disabled button shows neither its hot picture nor its tooltip.
+TEST_F(Window, KeysRunTheCommandsAndTheFocusStaysOnTheList) {
+  folder.write("a.esp", pluginOf({tableBook("bk_a", false)}));
+  auto window = start();
+  EXPECT_EQ(window->focus(), window->control(ids::kDisplayListId));
+
+  const HWND toolbar = window->control(ids::kToolbarId);
+  const RECT scan = window->buttonRect(qs::TBItem4);
+  POINT over{(scan.left + scan.right) / 2, (scan.top + scan.bottom) / 2};
+  ClientToScreen(toolbar, &over);
+  SetCursorPos(over.x, over.y);
+  Sleep(300);
+  const auto scanIndex = static_cast<int>(
+      SendMessageA(toolbar, TB_COMMANDTOINDEX, ids::kFirstButtonCommand + qs::TBItem4, 0));
+  EXPECT_NE(window->hotButton(), scanIndex) << "a disabled button is hot";
+  EXPECT_EQ(window->tooltipOf(qs::TBItem4), "");
+  EXPECT_EQ(window->tooltipOf(qs::TBItem1), "Open File(s)");
+
+  window->key('O', true);  // Open File(s)
+  window->chooseFiles(folder.path().string(), {"a.esp"});
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts().size(), 4u);
+  EXPECT_EQ(window->focus(), window->control(ids::kDisplayListId));
+  EXPECT_EQ(window->tooltipOf(qs::TBItem4), "Scan Modules");
+  window->key(VK_F5);  // Scan Modules
+  const std::string says = answer(*window, "Information", IDOK);
+  EXPECT_TRUE(says.starts_with("You have 1 module(s)")) << says;
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->focus(), window->control(ids::kPatchListId));
+  window->key('P', true);  // Patch Modules
+  answer(*window, "Information", IDOK);
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_TRUE(std::filesystem::exists(folder.file("a.esp") + ".bak"));
+  EXPECT_TRUE(window->close());
+}
+
 // What the screen shows in `rect` of `control`, once two looks a moment apart agree (a
 // repaint may be pending); and the left `part` of each of its lines.
 std::string settledPixels(WindowDriver& window, HWND control, const RECT& rect) {
@@ -417,6 +489,10 @@ TEST_F(Window, LongPathsShowTheirFileNames) {
   const int half = (client.right - rowA->left) / 2;
   EXPECT_EQ(leftOf(shownA, *rowA, half), leftOf(shownB, *rowB, half));
   EXPECT_NE(shownA, shownB) << "the rows show the same start of the paths only";
+  // A rest of the pointer on a cut row tells its whole path.
+  EXPECT_EQ(
+      window->tooltipAt(view, {(rowA->left + client.right) / 2, (rowA->top + rowA->bottom) / 2}),
+      a);
 
   // The same in lvpatch's first column after a scan.
   window->click(qs::TBItem4);
@@ -455,6 +531,18 @@ TEST_F(Window, StaysLiveDuringAScan) {
   // measures it on a 300 MB module. Here, on a loaded machine, only a wait of a second
   // fails: one read of the module, or one ordering of its rows, without a pump.
   EXPECT_LT(live.longestGap, 1000.0);
+  // The bar follows the read and the walk: it moves within the module, never back, and
+  // goes back to 0 once the module is done.
+  const auto size = static_cast<int>(module.size());
+  int moving = 0;
+  for (size_t i = 0; i < live.progress.size(); ++i) {
+    const int position = live.progress[i];
+    if (position > 0 && position < size) ++moving;
+    if (i > 0 && position != 0) {
+      EXPECT_GE(position, live.progress[i - 1]) << "the bar went back";
+    }
+  }
+  EXPECT_GE(moving, 2) << live.progress.size() << " positions seen";
   const std::string says = answer(*window, "Information", IDOK);
   EXPECT_TRUE(says.starts_with("You have 1 module(s) which need patched.")) << says;
   ASSERT_TRUE(window->waitIdle());
