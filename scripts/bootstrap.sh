@@ -13,9 +13,10 @@ for group in "${groups[@]}"; do
     style) packages+=(clang-format clang-tidy) ;;
     # Qt's offscreen and X11 platform plugins come with libqt6gui6; the fonts are the
     # ones the window and its offscreen screenshot use (Liberation Sans and its Narrow face).
-    # Xvfb, openbox and xdotool give the window tests that need a desktop a display.
+    # Xvfb, openbox, xdotool and xrandr give the window tests that need a desktop a display.
     ui) packages+=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
-                   fontconfig fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool) ;;
+                   fontconfig fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool
+                   x11-xserver-utils) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # The window manager for the window bench on Xvfb, and esmtool (openmw-cs), which
     # bench_cli compares qspatch index with.

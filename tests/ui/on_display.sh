@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Runs a window test on an X server of its own (Xvfb, on a free display number) under a
 # real window manager (openbox), so the window gets the events a desktop gives it.
-# Usage: on_display.sh PROGRAM [ARGS...]. Exits 77 (skipped) when Xvfb, openbox or
-# xdotool is missing here; the bootstrap's ui group installs them.
+# Usage: on_display.sh [--two-monitors] PROGRAM [ARGS...]. With --two-monitors the screen
+# is two monitors side by side, A at scale 1 and B at scale 2 (QT_SCREEN_SCALE_FACTORS).
+# Exits 77 (skipped) when Xvfb, openbox, xdotool (or, for two monitors, xrandr) is missing
+# here; the bootstrap's ui group installs them.
 set -euo pipefail
 
-for tool in Xvfb openbox xdotool; do
+monitors=1
+tools=(Xvfb openbox xdotool)
+if [ "${1:-}" = --two-monitors ]; then
+  monitors=2
+  tools+=(xrandr)
+  shift
+fi
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "on_display: $tool is not installed, no display can be made" >&2
     exit 77
@@ -22,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks the first free display and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$((1024 * monitors))x768x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -49,6 +58,12 @@ if ! xdotool get_num_desktops >/dev/null 2>&1; then
   kill -0 "${pids[0]}" 2>/dev/null || echo "on_display: Xvfb has ended" >&2
   cat "$work/xvfb.log" >&2
   exit 1
+fi
+
+if [ "$monitors" = 2 ]; then
+  xrandr --setmonitor A 1024/270x768/203+0+0 none >/dev/null
+  xrandr --setmonitor B 1024/270x768/203+1024+0 none >/dev/null
+  export QT_SCREEN_SCALE_FACTORS="A=1;B=2"
 fi
 
 QT_QPA_PLATFORM=xcb "$@"
