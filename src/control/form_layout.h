@@ -27,6 +27,22 @@ inline constexpr int kStatusHeight = 19;
 inline constexpr int kProgressWidth = 350;    // the status bar's first panel
 inline constexpr int kStatusTextWidth = 203;  // its second, cut at the window's edge
 
+// The toolbar's row from left to right: the five buttons (by their index), a blank gap
+// between two, and the one line after "Open Active Plugins".
+struct ToolbarSlot {
+  enum Kind { Button, Gap, Line } kind;
+  int button = -1;
+};
+inline constexpr std::array<ToolbarSlot, 9> kToolbarRow = {{{ToolbarSlot::Button, 0},
+                                                            {ToolbarSlot::Gap},
+                                                            {ToolbarSlot::Button, 1},
+                                                            {ToolbarSlot::Gap},
+                                                            {ToolbarSlot::Button, 2},
+                                                            {ToolbarSlot::Line},
+                                                            {ToolbarSlot::Button, 3},
+                                                            {ToolbarSlot::Gap},
+                                                            {ToolbarSlot::Button, 4}}};
+
 // The pictures of the toolbar and the tree, and the tree's step per level.
 inline constexpr int kPictureSize = 16;
 inline constexpr int kTreeIndent = 19;

@@ -92,7 +92,12 @@ void MainWindow::createToolBar() {
     if (line) gap->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     row->addWidget(gap);
   };
-  for (int b = 0; b < kButtonCount; ++b) {
+  for (const ToolbarSlot& slot : kToolbarRow) {
+    if (slot.kind != ToolbarSlot::Button) {
+      addGap(slot.kind == ToolbarSlot::Line);
+      continue;
+    }
+    const int b = slot.button;
     const auto which = static_cast<Button>(b);
     auto* button = new QToolButton(toolbar_);
     button->setObjectName(QStringLiteral("TBItem%1").arg(b + 1));
@@ -112,11 +117,6 @@ void MainWindow::createToolBar() {
     connect(shortcut, &QShortcut::activated, this, [this, which] { click(which); });
     buttons_[which] = button;
     row->addWidget(button);
-    if (which == TBItem3) {
-      addGap(true);
-    } else if (which != TBItem5) {
-      addGap(false);
-    }
   }
   toolbar_->setGeometry(0, 0, toolbar_->sizeHint().width(), kDockHeight);
 }

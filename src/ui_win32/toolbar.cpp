@@ -19,16 +19,6 @@ namespace {
 constexpr int kButtonChrome = kPictureSize + 14;
 constexpr int kFirstGapCommand = 1101;
 
-// The row from left to right.
-struct Item {
-  enum Kind { Command, Line, Gap } kind;
-  Button button = kButtonCount;
-};
-constexpr Item kItems[] = {
-    {Item::Command, TBItem1}, {Item::Gap},  {Item::Command, TBItem2}, {Item::Gap},
-    {Item::Command, TBItem3}, {Item::Line}, {Item::Command, TBItem4}, {Item::Gap},
-    {Item::Command, TBItem5}};
-
 HFONT makeFont(const char* face, int pixels) {
   return CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -133,16 +123,17 @@ void Toolbar::create() {
   std::vector<TBBUTTON> items;
   std::array<std::string, kButtonCount> captions;
   int gaps = 0;
-  for (const Item& item : kItems) {
+  for (const ToolbarSlot& item : kToolbarRow) {
     TBBUTTON button{};
-    if (item.kind == Item::Command) {
-      captions[item.button] = std::string(kButtonCaptions[item.button]);
-      button.iBitmap = item.button;
-      button.idCommand = commandOf(item.button);
+    if (item.kind == ToolbarSlot::Button) {
+      const auto which = static_cast<Button>(item.button);
+      captions[which] = std::string(kButtonCaptions[which]);
+      button.iBitmap = which;
+      button.idCommand = commandOf(which);
       button.fsState = TBSTATE_ENABLED;
       button.fsStyle = BTNS_BUTTON;
-      button.iString = reinterpret_cast<INT_PTR>(captions[item.button].c_str());
-    } else if (item.kind == Item::Line) {
+      button.iString = reinterpret_cast<INT_PTR>(captions[which].c_str());
+    } else if (item.kind == ToolbarSlot::Line) {
       button.iBitmap = context_.px(kSeparatorWidth);
       button.fsStyle = BTNS_SEP;
     } else {
