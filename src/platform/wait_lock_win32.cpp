@@ -1,12 +1,8 @@
+#include <windows.h>
+
 #include "platform/wait_lock.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace qs {
-
-#ifdef _WIN32
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*));
 
@@ -34,27 +30,5 @@ void WaitSignal::waitOnce(WaitLock& lock) {
 void WaitSignal::notifyAll() {
   WakeAllConditionVariable(condition(state_));
 }
-
-#else
-
-void WaitLock::lock() {
-  mutex_.lock();
-}
-
-void WaitLock::unlock() {
-  mutex_.unlock();
-}
-
-void WaitSignal::waitOnce(WaitLock& lock) {
-  std::unique_lock held(lock.mutex_, std::adopt_lock);
-  signal_.wait(held);
-  held.release();
-}
-
-void WaitSignal::notifyAll() {
-  signal_.notify_all();
-}
-
-#endif
 
 }  // namespace qs
