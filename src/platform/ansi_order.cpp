@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -9,7 +10,7 @@
 namespace qs {
 namespace {
 
-// Each byte of code page 1252 stands for up to three collation elements. Comparison goes by
+// Each byte of a code page stands for up to three collation elements. Comparison goes by
 // levels: the primary weights of all elements (symbols < digits < letters, case and accents
 // folded), then their accent marks, then their case, and last the "special" characters
 // (control bytes, hyphen, apostrophe, dashes) that word sort leaves out of the other levels.
@@ -174,15 +175,21 @@ constexpr Table buildTable() {
   return table;
 }
 
-constexpr Table kTable = buildTable();
+// Code page 1252 in the en-US locale, built from the rules above.
+constexpr Table kTable1252 = buildTable();
 
 constexpr bool everyByteHasAPlace() {
   for (int b = 1; b < 0x100; ++b) {
-    if (b != 0xAD && kTable[b].count == 0 && kTable[b].special == 0) return false;
+    if (b != 0xAD && kTable1252[b].count == 0 && kTable1252[b].special == 0) return false;
   }
   return true;
 }
 static_assert(everyByteHasAPlace(), "a byte other than the soft hyphen has no weight");
+
+// 1250 in pl-PL and 1251 in ru-RU, taken whole from the captured sort keys: their marks,
+// cases and specials are the system's own weights, not the ranks above, and only ever
+// compared within their table.
+#include "platform/ansi_order_tables.inc"
 
 // The primary weights ranked into one byte each, in the same order.
 struct KeyBytes {
@@ -190,46 +197,70 @@ struct KeyBytes {
   std::array<std::uint8_t, 3> bytes{};
 };
 
-constexpr std::array<KeyBytes, 256> buildKeyTable() {
+using KeyTable = std::array<KeyBytes, 256>;
+
+constexpr KeyTable buildKeyTable(const Table& table) {
   std::array<std::uint16_t, std::size_t{256} * 3> weights{};
   std::size_t used = 0;
-  for (const Entry& entry : kTable) {
+  for (const Entry& entry : table) {
     for (std::size_t i = 0; i < entry.count; ++i) weights[used++] = entry.elements[i].primary;
   }
   std::sort(weights.begin(), weights.begin() + used);
   const auto distinct = std::unique(weights.begin(), weights.begin() + used);
-  std::array<KeyBytes, 256> keys{};
+  KeyTable keys{};
   for (std::size_t b = 0; b < 256; ++b) {
-    keys[b].count = kTable[b].count;
-    for (std::size_t i = 0; i < kTable[b].count; ++i) {
-      const auto rank = std::lower_bound(weights.begin(), distinct, kTable[b].elements[i].primary);
+    keys[b].count = table[b].count;
+    for (std::size_t i = 0; i < table[b].count; ++i) {
+      const auto rank = std::lower_bound(weights.begin(), distinct, table[b].elements[i].primary);
       keys[b].bytes[i] = static_cast<std::uint8_t>(1 + (rank - weights.begin()));
     }
   }
   return keys;
 }
 
-constexpr std::size_t distinctPrimaryWeights() {
+constexpr std::size_t distinctPrimaryWeights(const Table& table) {
   std::size_t highest = 0;
-  for (const KeyBytes& key : buildKeyTable()) {
+  for (const KeyBytes& key : buildKeyTable(table)) {
     for (std::size_t i = 0; i < key.count; ++i)
       highest = std::max<std::size_t>(highest, key.bytes[i]);
   }
   return highest;
 }
-static_assert(distinctPrimaryWeights() < 256, "the primary weights no longer fit a byte each");
+static_assert(distinctPrimaryWeights(kTable1252) < 256 && distinctPrimaryWeights(kTable1250) < 256 &&
+                  distinctPrimaryWeights(kTable1251) < 256,
+              "the primary weights no longer fit a byte each");
 
-constexpr std::array<KeyBytes, 256> kKeyTable = buildKeyTable();
+struct Order {
+  const Table& table;
+  KeyTable keys;
+};
+
+constexpr Order kOrder1250{kTable1250, buildKeyTable(kTable1250)};
+constexpr Order kOrder1251{kTable1251, buildKeyTable(kTable1251)};
+constexpr Order kOrder1252{kTable1252, buildKeyTable(kTable1252)};
+
+constexpr const Order& orderOf(CodePage codePage) {
+  switch (codePage) {
+    case CodePage::Windows1250:
+      return kOrder1250;
+    case CodePage::Windows1251:
+      return kOrder1251;
+    case CodePage::Windows1252:
+      break;
+  }
+  return kOrder1252;
+}
 
 // Walks the elements of a text that carry a primary weight.
 class Elements {
  public:
-  Elements(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
+  Elements(const Table& table, const unsigned char* p, const unsigned char* end)
+      : table_(table), p_(p), end_(end) {}
 
   const Element* next() {
     while (index_ == count_) {
       if (p_ == end_) return nullptr;
-      entry_ = &kTable[*p_++];
+      entry_ = &table_[*p_++];
       index_ = 0;
       count_ = entry_->count;
     }
@@ -237,6 +268,7 @@ class Elements {
   }
 
  private:
+  const Table& table_;
   const unsigned char* p_;
   const unsigned char* end_;
   const Entry* entry_ = nullptr;
@@ -247,11 +279,12 @@ class Elements {
 // Walks the specials of a text with their place: the number of elements before them.
 class Specials {
  public:
-  Specials(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
+  Specials(const Table& table, const unsigned char* p, const unsigned char* end)
+      : table_(table), p_(p), end_(end) {}
 
   bool next(std::size_t& place, std::uint8_t& weight) {
     while (p_ != end_) {
-      const Entry& entry = kTable[*p_++];
+      const Entry& entry = table_[*p_++];
       if (entry.special != 0) {
         place = place_;
         weight = entry.special;
@@ -263,6 +296,7 @@ class Specials {
   }
 
  private:
+  const Table& table_;
   const unsigned char* p_;
   const unsigned char* end_;
   std::size_t place_ = 0;
@@ -272,12 +306,12 @@ int sign(int v) {
   return (v > 0) - (v < 0);
 }
 
-int comparePrimary(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
+int comparePrimary(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
                    const unsigned char* bEnd) {
   // Most bytes are one element; stay in this loop until either side is not.
   while (a != aEnd && b != bEnd) {
-    const Entry& x = kTable[*a];
-    const Entry& y = kTable[*b];
+    const Entry& x = table[*a];
+    const Entry& y = table[*b];
     if (x.count != 1 || y.count != 1) break;
     if (x.elements[0].primary != y.elements[0].primary) {
       return x.elements[0].primary < y.elements[0].primary ? -1 : 1;
@@ -285,8 +319,8 @@ int comparePrimary(const unsigned char* a, const unsigned char* aEnd, const unsi
     ++a;
     ++b;
   }
-  Elements xs(a, aEnd);
-  Elements ys(b, bEnd);
+  Elements xs(table, a, aEnd);
+  Elements ys(table, b, bEnd);
   for (;;) {
     const Element* x = xs.next();
     const Element* y = ys.next();
@@ -296,10 +330,10 @@ int comparePrimary(const unsigned char* a, const unsigned char* aEnd, const unsi
 }
 
 // Called on equal primary weights, so both sides have the same number of elements.
-int compareMarksThenCase(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
+int compareMarksThenCase(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
                          const unsigned char* bEnd) {
-  Elements xs(a, aEnd);
-  Elements ys(b, bEnd);
+  Elements xs(table, a, aEnd);
+  Elements ys(table, b, bEnd);
   int byCase = 0;
   for (;;) {
     const Element* x = xs.next();
@@ -310,10 +344,10 @@ int compareMarksThenCase(const unsigned char* a, const unsigned char* aEnd, cons
   }
 }
 
-int compareSpecials(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
+int compareSpecials(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
                     const unsigned char* bEnd) {
-  Specials xs(a, aEnd);
-  Specials ys(b, bEnd);
+  Specials xs(table, a, aEnd);
+  Specials ys(table, b, bEnd);
   for (;;) {
     std::size_t xPlace = 0;
     std::size_t yPlace = 0;
@@ -335,20 +369,24 @@ std::string_view untilZero(std::string_view s) {
   return zero == nullptr ? s : s.substr(0, static_cast<const char*>(zero) - s.data());
 }
 
-}  // namespace
-
-std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
-  std::size_t count = 0;
-  for (const char c : untilZero(text)) {
-    const KeyBytes& key = kKeyTable[static_cast<unsigned char>(c)];
-    for (std::size_t i = 0; i < key.count; ++i, ++count) {
-      if (count < weights.size()) weights[count] = static_cast<char>(key.bytes[i]);
-    }
-  }
-  return count;
+#ifdef _WIN32
+// Windows: the user locale's table where it is one of the proven ones, else none.
+const Order* systemOrder() {
+  static const Order* const order = [] {
+    const std::optional<CodePage> codePage = userLocaleOrder();
+    return codePage ? &orderOf(*codePage) : nullptr;
+  }();
+  return order;
 }
+#else
+std::atomic<const Order*> gameOrder{&kOrder1252};
 
-int portableAnsiCompare(std::string_view a, std::string_view b) {
+const Order* systemOrder() {
+  return gameOrder.load(std::memory_order_relaxed);
+}
+#endif
+
+int compareBy(const Table& table, std::string_view a, std::string_view b) {
   a = untilZero(a);
   b = untilZero(b);
   // A common start gives both sides the same elements and specials at the same places, so
@@ -363,14 +401,47 @@ int portableAnsiCompare(std::string_view a, std::string_view b) {
   x += start;
   y += start;
   if (x == xEnd && y == yEnd) return 0;
-  if (int r = comparePrimary(x, xEnd, y, yEnd)) return r;
-  if (int r = compareMarksThenCase(x, xEnd, y, yEnd)) return r;
-  return compareSpecials(x, xEnd, y, yEnd);
+  if (int r = comparePrimary(table, x, xEnd, y, yEnd)) return r;
+  if (int r = compareMarksThenCase(table, x, xEnd, y, yEnd)) return r;
+  return compareSpecials(table, x, xEnd, y, yEnd);
+}
+
+}  // namespace
+
+std::optional<CodePage> ansiOrder() {
+  const Order* order = systemOrder();
+  if (order == &kOrder1250) return CodePage::Windows1250;
+  if (order == &kOrder1251) return CodePage::Windows1251;
+  if (order == &kOrder1252) return CodePage::Windows1252;
+  return std::nullopt;
+}
+
+#ifndef _WIN32
+void setAnsiOrder(CodePage codePage) {
+  gameOrder.store(&orderOf(codePage), std::memory_order_relaxed);
+}
+#endif
+
+std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
+  const Order* order = systemOrder();
+  if (order == nullptr) return 0;
+  std::size_t count = 0;
+  for (const char c : untilZero(text)) {
+    const KeyBytes& key = order->keys[static_cast<unsigned char>(c)];
+    for (std::size_t i = 0; i < key.count; ++i, ++count) {
+      if (count < weights.size()) weights[count] = static_cast<char>(key.bytes[i]);
+    }
+  }
+  return count;
+}
+
+int portableAnsiCompare(std::string_view a, std::string_view b, CodePage codePage) {
+  return compareBy(orderOf(codePage).table, a, b);
 }
 
 #ifndef _WIN32
 int ansiCompare(std::string_view a, std::string_view b) {
-  return portableAnsiCompare(a, b);
+  return compareBy(systemOrder()->table, a, b);
 }
 #endif
 

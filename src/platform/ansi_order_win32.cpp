@@ -31,6 +31,26 @@ class CText {
 
 }  // namespace
 
+std::optional<CodePage> userLocaleOrder() {
+  const LCID locale = GetUserDefaultLCID();
+  if (GetThreadLocale() != locale) return std::nullopt;
+  const struct {
+    WORD language;
+    UINT ansiCodePage;
+    CodePage codePage;
+  } proven[] = {
+      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 1252, CodePage::Windows1252},
+      {MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), 1251, CodePage::Windows1251},
+      {MAKELANGID(LANG_POLISH, SUBLANG_POLISH_POLAND), 1250, CodePage::Windows1250},
+  };
+  for (const auto& p : proven) {
+    if (locale == MAKELCID(p.language, SORT_DEFAULT) && GetACP() == p.ansiCodePage) {
+      return p.codePage;
+    }
+  }
+  return std::nullopt;
+}
+
 // The real function, which reads each text up to its first zero byte. Equal bytes are
 // equal texts to it, and such ties are common in a list.
 int ansiCompare(std::string_view a, std::string_view b) {

@@ -40,7 +40,7 @@ class Agreement {
  public:
   void check(const std::string& a, const std::string& b) {
     const int real = sign(lstrcmpA(a.c_str(), b.c_str()));
-    const int portable = sign(portableAnsiCompare(a, b));
+    const int portable = sign(portableAnsiCompare(a, b, CodePage::Windows1252));
     if (real == portable) return;
     if (++disagreements_ <= 20) {
       ADD_FAILURE() << "\"" << escape(a) << "\" vs \"" << escape(b) << "\": lstrcmpA " << real
