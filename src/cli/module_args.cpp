@@ -9,6 +9,7 @@
 #include "control/openmw_places.h"
 #include "module/record_access.h"
 #include "module/reference_file.h"
+#include "platform/ansi_order.h"
 #include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
@@ -279,6 +280,14 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
   if (!parsed.mo2Instance.empty()) addMo2Plugins(parsed, io, services);
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(verb, parsed, path, io, services);
+#ifndef _WIN32
+  // Before lvref is loaded: it is sorted in the order of the lists. (Windows orders in the
+  // user's locale.)
+  const std::optional<CodePage> openMwEncoding =
+      parsed.openMwList ? parsed.openMwList->encoding : std::nullopt;
+  setAnsiOrder(parsed.encoding.value_or(
+      registryCodePage(services.registry).value_or(openMwEncoding.value_or(kDefaultCodePage))));
+#endif
   return parsed;
 }
 

@@ -57,7 +57,8 @@ struct ModuleArgs {
 // the modules begin with the game's active plugins as "Open Active Plugins" finds them, their
 // names read in the --encoding code page or the registry's; throws RegistryError when the
 // registry's install folder is not text. With --openmw the plugins of the open engine's content
-// list follow, in load order.
+// list follow, in load order. The lists' order is set to the game's code page: --encoding's,
+// else the prefix's, else (with --openmw) the content list's encoding=, else 1252.
 std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std::string_view usage,
                                           Streams& io, const Services& services);
 

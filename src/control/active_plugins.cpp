@@ -55,8 +55,12 @@ std::vector<std::string> activePluginPaths(Registry& registry) {
 }
 
 CodePage gameCodePage(Registry& registry) {
+  return registryCodePage(registry).value_or(kDefaultCodePage);
+}
+
+std::optional<CodePage> registryCodePage(Registry& registry) {
   const std::optional<std::string> acp = registry.ansiCodePage();
-  return acp ? codePageOfAcp(*acp).value_or(kDefaultCodePage) : kDefaultCodePage;
+  return acp ? codePageOfAcp(*acp) : std::nullopt;
 }
 
 }  // namespace qs

@@ -45,5 +45,7 @@ std::vector<std::string> activePluginPaths(Registry& registry);
 
 // The code page of the game's texts: the one the registry's ACP names, else Windows-1252.
 CodePage gameCodePage(Registry& registry);
+// The code page the registry's ACP names; nothing where there is no prefix (or no ACP).
+std::optional<CodePage> registryCodePage(Registry& registry);
 
 }  // namespace qs

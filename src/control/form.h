@@ -126,6 +126,9 @@ class TForm1 : private WalkObserver {
   // Getini's fallback: the open engine's plugins under "Plugins"; false when it has no
   // configuration.
   bool addOpenMwPlugins();
+  // GameCodePage from now on, and the order of the lists and of lvref with it: lvref is
+  // loaded again when the order changes.
+  void useCodePage(CodePage codePage);
   // What Scan and Scan2 do around the walk: `action` and the file name as the status
   // text before it, the progress back to 0 after it.
   CheckSteps statusSteps(std::string_view action);
@@ -144,6 +147,9 @@ class TForm1 : private WalkObserver {
   Toolkit& toolkit_;
   Services services_;
   ModuleProgress progress_{mxStatusBar1};
+  // The open engine's encoding=, once its content list gave the tree its plugins; it names
+  // the code page where no prefix does.
+  std::optional<CodePage> contentListCodePage_;
   bool running_ = false;
   bool closeRequested_ = false;
   // The module whose tables Scan2 has just built and what it saw of it; Save uses them

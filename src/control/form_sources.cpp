@@ -7,6 +7,7 @@
 #include "control/active_plugins.h"
 #include "control/form.h"
 #include "module/record_access.h"
+#include "platform/ansi_order.h"
 #include "platform/entry_search.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -35,12 +36,20 @@ std::string_view lastFour(std::string_view name) {
 
 void TForm1::Getreg() {
   // The code page lives in its own key: a prefix without the game's key still has one.
-  GameCodePage = gameCodePage(services_.registry);
+  useCodePage(registryCodePage(services_.registry)
+                  .value_or(contentListCodePage_.value_or(kDefaultCodePage)));
   const std::optional<std::string> installed = services_.registry.installedPath();
   if (!installed) return;
   InstallPath = *installed;
   folderDialogFolder = InstallPath;
   openDialogFolder = InstallPath;
+}
+
+void TForm1::useCodePage(CodePage codePage) {
+  GameCodePage = codePage;
+  const std::optional<CodePage> before = ansiOrder();
+  setAnsiOrder(codePage);
+  if (ansiOrder() != before && !lvref.rows.empty()) loadReferenceFile();
 }
 
 bool TForm1::addModule(TreeNode* group, const std::string& path) {

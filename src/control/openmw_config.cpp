@@ -178,6 +178,8 @@ OpenMwFile parseOpenMwFile(std::string_view text, const OpenMwTokens& tokens,
     } else if (key == "data-local") {
       // Dropped, it still hides a data-local of the files beneath.
       file.dataLocal = resolvePath(unquotePath(value), tokens, folder).value_or(std::string());
+    } else if (key == "encoding") {
+      if (const std::optional<CodePage> named = codePageNamed(value)) file.encoding = named;
     } else if (key == "replace") {
       if (value == "data") file.replaceData = true;
       if (value == "content") file.replaceContent = true;
@@ -194,6 +196,7 @@ void layerOpenMwFile(OpenMwConfig& config, const OpenMwFile& file) {
   config.data.insert(config.data.end(), file.data.begin(), file.data.end());
   config.content.insert(config.content.end(), file.content.begin(), file.content.end());
   if (file.dataLocal) config.dataLocal = file.dataLocal;
+  if (file.encoding) config.encoding = file.encoding;
 }
 
 std::vector<OpenMwContentFile> resolveOpenMwContent(const OpenMwConfig& config) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace qs {
 
 class FileSystem;
@@ -29,6 +31,8 @@ struct OpenMwFile {
   bool replaceData = false;              // replace=data
   bool replaceContent = false;           // replace=content
   bool replaceDataLocal = false;         // replace=data-local
+  // encoding=win1250|win1251|win1252, the last of the file that names one of them
+  std::optional<CodePage> encoding;
 };
 
 // The settings of all files together, as the engine holds them once it has read them.
@@ -36,6 +40,7 @@ struct OpenMwConfig {
   std::vector<std::string> data;  // lowest priority first
   std::optional<std::string> dataLocal;
   std::vector<std::string> content;  // load order
+  std::optional<CodePage> encoding;  // that of the file of highest priority that has one
 
   // data then data-local: the folders searched for content, the last winning.
   std::vector<std::string> dataFolders() const;

@@ -416,11 +416,11 @@ std::optional<CodePage> ansiOrder() {
   return std::nullopt;
 }
 
+void setAnsiOrder([[maybe_unused]] CodePage codePage) {
 #ifndef _WIN32
-void setAnsiOrder(CodePage codePage) {
   gameOrder.store(&orderOf(codePage), std::memory_order_relaxed);
-}
 #endif
+}
 
 std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
   const Order* order = systemOrder();

@@ -22,9 +22,8 @@ int portableAnsiCompare(std::string_view a, std::string_view b, CodePage codePag
 
 // Linux: the order of ansiCompare and primaryWeights from now on, that of the game's code
 // page (1252 until set). Lists and tables sorted before keep the order they were sorted in.
-#ifndef _WIN32
+// On Windows nothing: there the user locale orders, as lstrcmpA does.
 void setAnsiOrder(CodePage codePage);
-#endif
 // The table that ansiCompare follows. On Windows that of the user locale, and nothing in a
 // locale without a proven table: there every text has no primary weights and only lstrcmpA
 // orders.

@@ -1,6 +1,7 @@
 // qspatch index and ref: the tables as text, in-process and once through the built program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -68,6 +69,38 @@ TEST(IndexVerb, PrintsModuleTextInItsOwnBytes) {
       << outcome.out;
 }
 
+// The display table in the order of the edition --encoding names; without it in en-US's,
+// whatever the prefix.
+TEST(IndexVerb, EncodingOrdersTheDisplayTable) {
+  // "Книга", "Аист" in Windows-1251, and "cat".
+  std::string bytes = record("TES3", subrecord("HEDR", "h"));
+  for (const std::string name : {"\xCA\xED\xE8\xE3\xE0", "\xC0\xE8\xF1\xF2", "cat"}) {
+    bytes += record("BOOK", subrecord("NAME", test::z("bk")) + subrecord("MODL", test::z("m")) +
+                                subrecord("FNAM", test::z(name)));
+  }
+  const auto displayNames = [&](const std::vector<std::string>& args) {
+    test::MemoryMachine machine;
+    machine.files.put("/m.esp", bytes);
+    machine.registry.acp = "1251";
+    const Outcome outcome = machine.run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const Lines lines = outcome.lines();
+    Lines names;
+    const auto table = std::find(lines.begin(), lines.end(), "[lvdisplay]");
+    for (auto line = table + std::min<std::ptrdiff_t>(2, lines.end() - table); line != lines.end();
+         ++line) {
+      if (!line->empty()) names.push_back(line->substr(0, line->find('\t')));
+    }
+    return names;
+  };
+  const Lines russian = {"cat\\x00", "\\xC0\\xE8\\xF1\\xF2\\x00", "\\xCA\\xED\\xE8\\xE3\\xE0\\x00"};
+  const Lines western = {"\\xC0\\xE8\\xF1\\xF2\\x00", "cat\\x00", "\\xCA\\xED\\xE8\\xE3\\xE0\\x00"};
+  EXPECT_EQ(displayNames({"index", "--encoding", "win1251", "/m.esp"}), russian);
+  EXPECT_EQ(displayNames({"index", "--encoding=win1251", "/m.esp"}), russian);
+  EXPECT_EQ(displayNames({"index", "/m.esp"}), western);
+  EXPECT_EQ(displayNames({"index", "--encoding", "win1252", "/m.esp"}), western);
+}
+
 TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
   const Outcome outcome = qspatchOn(smallModule(), {"index", "/m.esp"});
   EXPECT_EQ(outcome.status, 0);
@@ -132,7 +165,9 @@ TEST(IndexVerb, ReportsWhatItCannotOpenOnOneLine) {
 
 TEST(IndexVerb, UsageErrorsAndHelp) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"index"}, {"index", "a", "b"}, {"ref", "a", "b"}, {}}) {
+       {std::vector<std::string>{"index"}, {"index", "a", "b"}, {"ref", "a", "b"}, {},
+        {"index", "--encoding", "utf8", "/m.esp"}, {"index", "--encoding=", "/m.esp"},
+        {"index", "--encoding"}, {"index", "--encoding", "win1251"}}) {
     const Outcome outcome = qspatchOn("", args);
     EXPECT_EQ(outcome.status, cli::kExitUsage);
     EXPECT_EQ(outcome.out, "");
@@ -140,7 +175,7 @@ TEST(IndexVerb, UsageErrorsAndHelp) {
   }
   const Outcome help = qspatchOn("", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("qspatch index FILE"), std::string::npos);
+  EXPECT_NE(help.out.find("qspatch index [--encoding CP] FILE"), std::string::npos);
   EXPECT_NE(help.out.find("qspatch ref [FILE]"), std::string::npos);
   // Each verb's own usage, on standard output, before anything is read; after "--" it is a path.
   for (const std::string verb : {"index", "ref", "scan", "patch", "restore"}) {

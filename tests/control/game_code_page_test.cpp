@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "form_harness.h"
+#include "platform/ansi_order.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "platform/wine_registry.h"
@@ -145,6 +147,57 @@ TEST(GameCodePage, GetregTakesTheRegistrysPage) {
     EXPECT_EQ(h.form->GameCodePage, c.codePage) << c.acp.value_or("none");
   }
 }
+
+// "Аист Вода Борщ cat dog Рыба Ибис egg Сон" in Windows-1251, the book names of one module.
+const std::vector<std::string> kRussianWords = {
+    "\xC0\xE8\xF1\xF2", "\xC2\xEE\xE4\xE0", "\xC1\xEE\xF0\xF9", "cat", "dog",
+    "\xD0\xFB\xE1\xE0", "\xC8\xE1\xE8\xF1", "egg",              "\xD1\xEE\xED"};
+// As lstrcmpA orders them in the Russian user locale.
+const std::vector<std::string> kRussianOrder = {
+    "cat", "dog", "egg", "\xC0\xE8\xF1\xF2", "\xC1\xEE\xF0\xF9", "\xC2\xEE\xE4\xE0",
+    "\xC8\xE1\xE8\xF1", "\xD0\xFB\xE1\xE0", "\xD1\xEE\xED"};
+
+std::string moduleOfBooks(const std::vector<std::string>& names) {
+  std::string bytes = headerRecord("");
+  for (size_t i = 0; i < names.size(); ++i) {
+    Book book;
+    book.id = "bk_" + std::to_string(i);
+    book.name = names[i];
+    bytes += bookRecord(book);
+  }
+  return bytes;
+}
+
+std::vector<std::string> bookNames(const ReportList& list) {
+  std::vector<std::string> names;
+  for (size_t r = 0; r < list.rowCount(); ++r) {
+    const std::string_view name = list.cell(r, 0);
+    names.emplace_back(name.substr(0, name.find('\0')));
+  }
+  return names;
+}
+
+#ifndef _WIN32
+// On Linux the lists follow the prefix's code page; a western prefix keeps the en-US order.
+TEST(GameCodePage, TheBookListFollowsThePrefixsOrder) {
+  for (const char* acp : {"1251", "1252"}) {
+    FormHarness h;
+    h.registry.acp = acp;
+    h.start();
+    h.openFiles({h.dir.write("books.esp", moduleOfBooks(kRussianWords))});
+    h.form->TBItem4Click();
+    std::vector<std::string> expected = kRussianWords;
+    const CodePage codePage = *codePageOfAcp(acp);
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      return portableAnsiCompare(a, b, codePage) < 0;
+    });
+    if (codePage == CodePage::Windows1251) ASSERT_EQ(expected, kRussianOrder);
+    EXPECT_NE(expected == kRussianOrder, codePage == CodePage::Windows1252) << acp;
+    EXPECT_EQ(bookNames(h.form->lvdisplay), expected) << acp;
+  }
+  setAnsiOrder(kDefaultCodePage);
+}
+#endif
 
 }  // namespace
 }  // namespace qs::test

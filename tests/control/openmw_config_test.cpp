@@ -354,6 +354,18 @@ TEST(OpenMwConfig, LaterFilesAppendOrStartAfresh) {
   EXPECT_EQ(config.content, std::vector<std::string>{"c.esp"});
 }
 
+TEST(OpenMwConfig, TheEncodingOfTheFileOfHighestPriorityCounts) {
+  OpenMwConfig config;
+  layerOpenMwFile(config, parseOpenMwFile("encoding=win1250\n", {}));
+  EXPECT_EQ(config.encoding, CodePage::Windows1250);
+  // The last that names a code page of the file; a later file without one keeps it.
+  layerOpenMwFile(config, parseOpenMwFile("encoding = win1251\nencoding=utf8\n", {}));
+  EXPECT_EQ(config.encoding, CodePage::Windows1251);
+  layerOpenMwFile(config, parseOpenMwFile("content=a.esp\n[Section]\nencoding=win1252\n", {}));
+  EXPECT_EQ(config.encoding, CodePage::Windows1251);
+  EXPECT_EQ(parseOpenMwFile("data=/x\n", {}).encoding, std::nullopt);
+}
+
 TEST(OpenMwConfig, PluginsAreEspAndOmwaddon) {
   struct Case {
     std::string_view name;

@@ -9,7 +9,10 @@
 
 #include "control/openmw_places.h"
 #include "form_harness.h"
+#include "platform/ansi_order.h"
+#include "platform/code_page.h"
 #include "platform/path.h"
+#include "support/module_writer.h"
 
 namespace qs::test {
 namespace {
@@ -82,6 +85,43 @@ TEST_F(OpenMwFallback, AfterThePatchABoxSaysWhenOpenMwCannotLoadTheMaster) {
           "data files, above it).");
     }
   }
+}
+
+// encoding= names the code page of the book names where no prefix does, and the lists'
+// order with it; a prefix's own code page wins.
+TEST_F(OpenMwFallback, TheContentListsEncodingNamesTheBookNamesCodePage) {
+  // "Книга" and "Аист" in Windows-1251, and "cat": the Russian order puts "cat" first.
+  const std::string kniga = "\xCA\xED\xE8\xE3\xE0";
+  const std::string aist = "\xC0\xE8\xF1\xF2";
+  std::string module = headerRecord("");
+  for (const std::string& name : {kniga, aist, std::string("cat")}) {
+    Book book;
+    book.id = "bk_" + name;
+    book.name = name;
+    module += bookRecord(book);
+  }
+  h.dir.write("game data/Mod.esp", module);
+  for (const bool prefix : {false, true}) {
+    h.registry.acp = prefix ? std::optional<std::string>("1252") : std::nullopt;
+    contentList("encoding=win1251\r\ncontent=Mod.esp\r\n");
+    clickOpenActivePlugins();
+    EXPECT_EQ(h.form->GameCodePage,
+              prefix ? CodePage::Windows1252 : CodePage::Windows1251);
+    h.form->click(TBItem4);
+    std::vector<std::string> names;
+    for (size_t r = 0; r < h.form->lvdisplay.rowCount(); ++r) {
+      const std::string_view name = h.form->lvdisplay.cell(r, 0);
+      names.push_back(utf8Of(name.substr(0, name.find('\0')), h.form->GameCodePage));
+    }
+    if (prefix) {
+      EXPECT_EQ(names, (Texts{"\xC3\x80\xC3\xA8\xC3\xB1\xC3\xB2", "cat",
+                              "\xC3\x8A\xC3\xAD\xC3\xA8\xC3\xA3\xC3\xA0"}));  // "Àèñò", "Êíèãà"
+    } else {
+      EXPECT_EQ(names, (Texts{"cat", "\xD0\x90\xD0\xB8\xD1\x81\xD1\x82",
+                              "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0"}));  // "Аист", "Книга"
+    }
+  }
+  setAnsiOrder(kDefaultCodePage);
 }
 
 TEST_F(OpenMwFallback, AListOfMastersOnlyLeavesTheButtonOn) {

@@ -73,18 +73,10 @@ std::string file(const char* stem, const Edition& e, const char* extension) {
 class OrderOf {
  public:
   explicit OrderOf(CodePage codePage) {
-#ifndef _WIN32
     setAnsiOrder(codePage);
-    usable_ = true;
-#else
     usable_ = ansiOrder() == codePage;
-#endif
   }
-  ~OrderOf() {
-#ifndef _WIN32
-    setAnsiOrder(kDefaultCodePage);
-#endif
-  }
+  ~OrderOf() { setAnsiOrder(kDefaultCodePage); }
   OrderOf(const OrderOf&) = delete;
   OrderOf& operator=(const OrderOf&) = delete;
   bool usable() const { return usable_; }
