@@ -226,7 +226,8 @@ constexpr std::size_t distinctPrimaryWeights(const Table& table) {
   }
   return highest;
 }
-static_assert(distinctPrimaryWeights(kTable1252) < 256 && distinctPrimaryWeights(kTable1250) < 256 &&
+static_assert(distinctPrimaryWeights(kTable1252) < 256 &&
+                  distinctPrimaryWeights(kTable1250) < 256 &&
                   distinctPrimaryWeights(kTable1251) < 256,
               "the primary weights no longer fit a byte each");
 
@@ -306,8 +307,8 @@ int sign(int v) {
   return (v > 0) - (v < 0);
 }
 
-int comparePrimary(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
-                   const unsigned char* bEnd) {
+int comparePrimary(const Table& table, const unsigned char* a, const unsigned char* aEnd,
+                   const unsigned char* b, const unsigned char* bEnd) {
   // Most bytes are one element; stay in this loop until either side is not.
   while (a != aEnd && b != bEnd) {
     const Entry& x = table[*a];
@@ -330,8 +331,8 @@ int comparePrimary(const Table& table, const unsigned char* a, const unsigned ch
 }
 
 // Called on equal primary weights, so both sides have the same number of elements.
-int compareMarksThenCase(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
-                         const unsigned char* bEnd) {
+int compareMarksThenCase(const Table& table, const unsigned char* a, const unsigned char* aEnd,
+                         const unsigned char* b, const unsigned char* bEnd) {
   Elements xs(table, a, aEnd);
   Elements ys(table, b, bEnd);
   int byCase = 0;
@@ -344,8 +345,8 @@ int compareMarksThenCase(const Table& table, const unsigned char* a, const unsig
   }
 }
 
-int compareSpecials(const Table& table, const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
-                    const unsigned char* bEnd) {
+int compareSpecials(const Table& table, const unsigned char* a, const unsigned char* aEnd,
+                    const unsigned char* b, const unsigned char* bEnd) {
   Specials xs(table, a, aEnd);
   Specials ys(table, b, bEnd);
   for (;;) {

@@ -164,10 +164,14 @@ TEST(IndexVerb, ReportsWhatItCannotOpenOnOneLine) {
 }
 
 TEST(IndexVerb, UsageErrorsAndHelp) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"index"}, {"index", "a", "b"}, {"ref", "a", "b"}, {},
-        {"index", "--encoding", "utf8", "/m.esp"}, {"index", "--encoding=", "/m.esp"},
-        {"index", "--encoding"}, {"index", "--encoding", "win1251"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"index"},
+                                               {"index", "a", "b"},
+                                               {"ref", "a", "b"},
+                                               {},
+                                               {"index", "--encoding", "utf8", "/m.esp"},
+                                               {"index", "--encoding=", "/m.esp"},
+                                               {"index", "--encoding"},
+                                               {"index", "--encoding", "win1251"}}) {
     const Outcome outcome = qspatchOn("", args);
     EXPECT_EQ(outcome.status, cli::kExitUsage);
     EXPECT_EQ(outcome.out, "");

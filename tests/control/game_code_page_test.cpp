@@ -149,13 +149,25 @@ TEST(GameCodePage, GetregTakesTheRegistrysPage) {
 }
 
 // "Аист Вода Борщ cat dog Рыба Ибис egg Сон" in Windows-1251, the book names of one module.
-const std::vector<std::string> kRussianWords = {
-    "\xC0\xE8\xF1\xF2", "\xC2\xEE\xE4\xE0", "\xC1\xEE\xF0\xF9", "cat", "dog",
-    "\xD0\xFB\xE1\xE0", "\xC8\xE1\xE8\xF1", "egg",              "\xD1\xEE\xED"};
+const std::vector<std::string> kRussianWords = {"\xC0\xE8\xF1\xF2",
+                                                "\xC2\xEE\xE4\xE0",
+                                                "\xC1\xEE\xF0\xF9",
+                                                "cat",
+                                                "dog",
+                                                "\xD0\xFB\xE1\xE0",
+                                                "\xC8\xE1\xE8\xF1",
+                                                "egg",
+                                                "\xD1\xEE\xED"};
 // As lstrcmpA orders them in the Russian user locale.
-const std::vector<std::string> kRussianOrder = {
-    "cat", "dog", "egg", "\xC0\xE8\xF1\xF2", "\xC1\xEE\xF0\xF9", "\xC2\xEE\xE4\xE0",
-    "\xC8\xE1\xE8\xF1", "\xD0\xFB\xE1\xE0", "\xD1\xEE\xED"};
+const std::vector<std::string> kRussianOrder = {"cat",
+                                                "dog",
+                                                "egg",
+                                                "\xC0\xE8\xF1\xF2",
+                                                "\xC1\xEE\xF0\xF9",
+                                                "\xC2\xEE\xE4\xE0",
+                                                "\xC8\xE1\xE8\xF1",
+                                                "\xD0\xFB\xE1\xE0",
+                                                "\xD1\xEE\xED"};
 
 std::string moduleOfBooks(const std::vector<std::string>& names) {
   std::string bytes = headerRecord("");
@@ -191,8 +203,8 @@ TEST(GameCodePage, TheBookListFollowsThePrefixsOrder) {
     std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
       return portableAnsiCompare(a, b, codePage) < 0;
     });
-    if (codePage == CodePage::Windows1251) ASSERT_EQ(expected, kRussianOrder);
-    EXPECT_NE(expected == kRussianOrder, codePage == CodePage::Windows1252) << acp;
+    // The Russian order is lstrcmpA's under ru-RU; the western one differs from it.
+    EXPECT_EQ(expected == kRussianOrder, codePage == CodePage::Windows1251) << acp;
     EXPECT_EQ(bookNames(h.form->lvdisplay), expected) << acp;
   }
   setAnsiOrder(kDefaultCodePage);

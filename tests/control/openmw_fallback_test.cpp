@@ -105,8 +105,7 @@ TEST_F(OpenMwFallback, TheContentListsEncodingNamesTheBookNamesCodePage) {
     h.registry.acp = prefix ? std::optional<std::string>("1252") : std::nullopt;
     contentList("encoding=win1251\r\ncontent=Mod.esp\r\n");
     clickOpenActivePlugins();
-    EXPECT_EQ(h.form->GameCodePage,
-              prefix ? CodePage::Windows1252 : CodePage::Windows1251);
+    EXPECT_EQ(h.form->GameCodePage, prefix ? CodePage::Windows1252 : CodePage::Windows1251);
     h.form->click(TBItem4);
     std::vector<std::string> names;
     for (size_t r = 0; r < h.form->lvdisplay.rowCount(); ++r) {

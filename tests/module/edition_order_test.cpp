@@ -229,12 +229,24 @@ TEST(EditionOrder, RussianWordsInTheRussianOrder) {
   const OrderOf order(CodePage::Windows1251);
   if (!order.usable()) GTEST_SKIP() << "the user locale is not ru-RU";
   // "Аист Вода Борщ cat dog Рыба Ибис egg Сон", in code page 1251.
-  const std::vector<std::string> words = {
-      "\xC0\xE8\xF1\xF2",     "\xC2\xEE\xE4\xE0", "\xC1\xEE\xF0\xF9", "cat", "dog",
-      "\xD0\xFB\xE1\xE0",     "\xC8\xE1\xE8\xF1", "egg",              "\xD1\xEE\xED"};
-  const std::vector<std::string> expected = {
-      "cat", "dog", "egg", "\xC0\xE8\xF1\xF2", "\xC1\xEE\xF0\xF9", "\xC2\xEE\xE4\xE0",
-      "\xC8\xE1\xE8\xF1", "\xD0\xFB\xE1\xE0", "\xD1\xEE\xED"};
+  const std::vector<std::string> words = {"\xC0\xE8\xF1\xF2",
+                                          "\xC2\xEE\xE4\xE0",
+                                          "\xC1\xEE\xF0\xF9",
+                                          "cat",
+                                          "dog",
+                                          "\xD0\xFB\xE1\xE0",
+                                          "\xC8\xE1\xE8\xF1",
+                                          "egg",
+                                          "\xD1\xEE\xED"};
+  const std::vector<std::string> expected = {"cat",
+                                             "dog",
+                                             "egg",
+                                             "\xC0\xE8\xF1\xF2",
+                                             "\xC1\xEE\xF0\xF9",
+                                             "\xC2\xEE\xE4\xE0",
+                                             "\xC8\xE1\xE8\xF1",
+                                             "\xD0\xFB\xE1\xE0",
+                                             "\xD1\xEE\xED"};
   EXPECT_EQ(listed(words, words.size()), expected);
 }
 
