@@ -148,6 +148,7 @@ TEST(GameCodePage, GetregTakesTheRegistrysPage) {
   }
 }
 
+#ifndef _WIN32
 // "Аист Вода Борщ cat dog Рыба Ибис egg Сон" in Windows-1251, the book names of one module.
 const std::vector<std::string> kRussianWords = {"\xC0\xE8\xF1\xF2",
                                                 "\xC2\xEE\xE4\xE0",
@@ -189,7 +190,6 @@ std::vector<std::string> bookNames(const ReportList& list) {
   return names;
 }
 
-#ifndef _WIN32
 // On Linux the lists follow the prefix's code page; a western prefix keeps the en-US order.
 TEST(GameCodePage, TheBookListFollowsThePrefixsOrder) {
   for (const char* acp : {"1251", "1252"}) {

@@ -112,6 +112,8 @@ TEST_F(OpenMwFallback, TheContentListsEncodingNamesTheBookNamesCodePage) {
       const std::string_view name = h.form->lvdisplay.cell(r, 0);
       names.push_back(utf8Of(name.substr(0, name.find('\0')), h.form->GameCodePage));
     }
+    // On Windows the user locale orders (en-US in the tests), whatever the code page.
+    if (ansiOrder() != h.form->GameCodePage) continue;
     if (prefix) {
       EXPECT_EQ(names, (Texts{"\xC3\x80\xC3\xA8\xC3\xB1\xC3\xB2", "cat",
                               "\xC3\x8A\xC3\xAD\xC3\xA8\xC3\xA3\xC3\xA0"}));  // "Àèñò", "Êíèãà"

@@ -1,7 +1,7 @@
 // Writes the README's pictures of the window: a scan of generated sample modules, with the
 // tree holding the modules that need patching and the patch list shown; with --russian, a
 // Russian edition's plugins taken from its Morrowind.ini in code page 1251, caught during
-// the scan of the last one, its books in the lower pane.
+// the scan of the last one, its books in the lower pane in the Russian edition's order.
 // Usage: make_screenshot [--russian] [--in FOLDER] [--stay] OUT.png
 // --in makes the samples in FOLDER (which must not exist yet) instead of a folder of a fixed
 // name; --stay keeps the window open afterwards, for a picture of the whole screen.
@@ -95,8 +95,11 @@ int main(int argc, char** argv) {
                         false),
              sampleBook("bk_vivec_03", "m\\Text_Scroll_01.nif", "\xD1\xE2\xE8\xF2\xEE\xEA", true),
              sampleBook("bk_vivec_04", "m\\Text_Octavo_01.nif",
-                        "\xC6\xE8\xE7\xED\xFC \xEA\xF0\xE5\xF1\xF2\xFC\xFF\xED\xE8\xED\xE0",
-                        false)}));
+                        "\xC6\xE8\xE7\xED\xFC \xEA\xF0\xE5\xF1\xF2\xFC\xFF\xED\xE8\xED\xE0", false),
+             // Titles left in Latin letters sort before the Cyrillic ones, as in the
+             // Russian edition's own lists.
+             sampleBook("bk_vivec_05", "m\\Text_Folio_02.nif", "N'Gasta! Kvata! Kvakis!", false),
+             sampleBook("bk_vivec_06", "m\\Text_Quarto_01.nif", "Ald'ruhn", false)}));
     f.registry.value = dir.string();
     f.registry.acp = "1251";
     f.window.start();
