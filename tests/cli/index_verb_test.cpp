@@ -69,8 +69,9 @@ TEST(IndexVerb, PrintsModuleTextInItsOwnBytes) {
       << outcome.out;
 }
 
+#ifndef _WIN32
 // The display table in the order of the edition --encoding names; without it in en-US's,
-// whatever the prefix.
+// whatever the prefix. (On Windows the user locale orders.)
 TEST(IndexVerb, EncodingOrdersTheDisplayTable) {
   // "Книга", "Аист" in Windows-1251, and "cat".
   std::string bytes = record("TES3", subrecord("HEDR", "h"));
@@ -100,6 +101,7 @@ TEST(IndexVerb, EncodingOrdersTheDisplayTable) {
   EXPECT_EQ(displayNames({"index", "/m.esp"}), western);
   EXPECT_EQ(displayNames({"index", "--encoding", "win1252", "/m.esp"}), western);
 }
+#endif
 
 TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
   const Outcome outcome = qspatchOn(smallModule(), {"index", "/m.esp"});
