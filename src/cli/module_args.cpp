@@ -280,14 +280,12 @@ std::optional<ModuleArgs> parseModuleArgs(std::string_view verb, Args args, std:
   if (!parsed.mo2Instance.empty()) addMo2Plugins(parsed, io, services);
   if (parsed.openMw) addOpenMwPlugins(parsed, io, services);
   for (const std::string& path : paths) addPath(verb, parsed, path, io, services);
-#ifndef _WIN32
   // Before lvref is loaded: it is sorted in the order of the lists. (Windows orders in the
-  // user's locale.)
+  // user's locale, whatever this says.)
   const std::optional<CodePage> openMwEncoding =
       parsed.openMwList ? parsed.openMwList->encoding : std::nullopt;
   setAnsiOrder(parsed.encoding.value_or(
       registryCodePage(services.registry).value_or(openMwEncoding.value_or(kDefaultCodePage))));
-#endif
   return parsed;
 }
 
