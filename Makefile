@@ -8,7 +8,7 @@ PRESET ?= dev
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test build bootstrap style sanitize bench fuzz fuzz-short screenshot windows test-windows screenshot-windows \
-        dist bench-windows clean
+        dist bench-windows clean stress
 
 all: build
 
@@ -46,6 +46,12 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	CORES=$(CORES) scripts/bench.sh build/bench
+
+# Many real qspatch runs at once on one folder, stopped and killed at random file steps:
+# ROUNDS rounds (default 3000; make test runs about a minute of them).
+stress: build
+	QS_MANY_RUNS_ROUNDS=$(or $(ROUNDS),3000) build/$(PRESET)/bin/qs_reliability_tests \
+	  --gtest_filter='ManyRuns.*'
 
 # Each target until FUZZ_RUNS executions (default 10 million), at most FUZZ_SECONDS
 # (default 1800) each, on all cores; fuzz-short gives each 30 seconds (CI).
