@@ -167,6 +167,11 @@ class PatchVerb {
                                    : "the previous backup was kept.");
         return;
       case PatchResult::kRefused:
+        // Changed since the re-index: most often another run has just patched it.
+        if (outcome.refusal == Refusal::kChanged && needsNothingNow(path)) {
+          line("clean", path);
+          return;
+        }
         unchanged(path, refusalReason(outcome.refusal));
         return;
       case PatchResult::kBackupFailed:
@@ -206,6 +211,13 @@ class PatchVerb {
     for (const std::optional<std::string>& warning : warnings) {
       if (warning) io_.out << "warning\t" << escaped(*warning) << '\n';
     }
+  }
+
+  // A fresh check of the module finds it a module that needs no patch.
+  bool needsNothingNow(const std::string& path) {
+    const ModuleCheck check = checkModule(fileSystem_, path, ModuleStream_, index_, lvdisplay_,
+                                          lvref_, progress_, progressSteps_);
+    return check.opened && check.isModule && !check.needsPatch;
   }
 
   void line(std::string_view status, const std::string& path, std::string_view why = {}) {

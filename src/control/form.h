@@ -167,6 +167,8 @@ class TForm1 : private WalkObserver {
   // The text of the box that follows the patch summary, when the active list cannot load the
   // master that `rewritten` now ask for.
   std::optional<std::string> masterWarning(const std::vector<std::string>& rewritten);
+  // Whether a fresh check finds `path` a module that needs no patch (another run patched it).
+  bool needsNothingNow(const std::string& path);
 };
 
 }  // namespace qs

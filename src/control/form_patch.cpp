@@ -61,6 +61,16 @@ std::optional<std::string> TForm1::masterWarning(const std::vector<std::string>&
                                                  activeList_->installPath, *master, plugins);
 }
 
+bool TForm1::needsNothingNow(const std::string& path) {
+  ModuleCheck check;
+  withButtonsOff([&] {
+    check = checkModule(services_.fileSystem, path, ModuleStream, index, lvdisplay, lvref, *this,
+                        statusSteps("Patching "));
+    return check.opened;
+  });
+  return check.opened && check.isModule && !check.needsPatch;
+}
+
 bool TForm1::Scan2() {
   patchSeen_.reset();
   const std::string path(lvpatch.cell(static_cast<size_t>(PatchIndex), 0));
@@ -105,6 +115,9 @@ bool TForm1::Save() {
     case PatchResult::kDeclined:
       break;
     case PatchResult::kRefused:
+      // Changed since the re-index: most often another window or run has just patched it, and
+      // then it needs nothing, as the scan's modules that need nothing get no box.
+      if (outcome.refusal == Refusal::kChanged && needsNothingNow(path)) break;
       toolkit_.showPlain(name +
                          " was left unchanged: " + std::string(refusalReason(outcome.refusal)));
       break;

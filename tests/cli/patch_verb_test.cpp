@@ -17,6 +17,7 @@
 #include "support/faulty_file_system.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
+#include "support/temporary_names.h"
 
 namespace qs {
 namespace {
@@ -246,6 +247,22 @@ TEST_F(PatchVerb, AModuleAnotherRunPatchedSinceTheCheckIsClean) {
   EXPECT_EQ(result.lines(), (Lines{"clean\t" + needy, "0 module(s) patched"}));
   EXPECT_EQ(bytes(needy), patchedNeedy());
   EXPECT_FALSE(files.exists(needy + ".bak"));
+}
+
+// The other run patches it between this run's re-index and its replace.
+TEST_F(PatchVerb, AModuleAnotherRunPatchedDuringTheRewriteIsClean) {
+  test::FaultyFileSystem otherRun(files);
+  otherRun.beforeStep = [&](const test::FileStep& step) {
+    if (step.op == test::FileOp::kFlush &&
+        test::isTemporary(step.path, "Needy.esp", kRewriteTempKind)) {
+      files.put(needy, patchedNeedy(), {1'000'000'060, 0});
+    }
+  };
+  machine.fileSystem = &otherRun;
+  const test::QspatchRun result = patch({"--ref", ref, needy});
+  EXPECT_EQ(result.status, cli::kExitOk) << result.err;
+  EXPECT_EQ(result.lines(), (Lines{"clean\t" + needy, "0 module(s) patched"}));
+  EXPECT_EQ(bytes(needy), patchedNeedy());
 }
 
 TEST_F(PatchVerb, RestorePutsTheBackupBackWithItsTimeAndAsksWhenTheModuleChanged) {

@@ -179,6 +179,22 @@ TEST_F(PatchRun, ModuleSavedDuringTheRewriteIsLeftAsSaved) {
   EXPECT_EQ(disk.paths(), (std::vector<std::string>{kRef, "/d/a.esp", "/d/a.esp.bak"}));
 }
 
+// Another window's run patched it between this run's re-index and its replace: it needs nothing
+// now, and gets no box.
+TEST_F(PatchRun, ModulePatchedElsewhereDuringTheRewriteGetsNoBox) {
+  disk.put("/d/a.esp", kNeedy, kTime);
+  start();
+  list("/d/a.esp");
+  files.beforeStep = [&](const FileStep& step) {
+    if (step.op == FileOp::kFlush && test::isTemporary(step.path, "a.esp", kRewriteTempKind)) {
+      disk.put("/d/a.esp", patchedNeedy(), kTime);
+    }
+  };
+  patch();
+  EXPECT_EQ(toolkit.boxes, std::vector<Box>{});
+  EXPECT_EQ(bytes("/d/a.esp"), patchedNeedy());
+}
+
 TEST_F(PatchRun, ModuleAnotherRunHoldsIsLeftWithTheReasonAndTheRunGoesOn) {
   disk.put("/d/a.esp", kNeedy, kTime);
   disk.put("/d/b.esp", kNeedy, kTime);
