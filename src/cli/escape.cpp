@@ -11,6 +11,17 @@ constexpr bool needsEscape(unsigned char byte) {
   return byte < 0x20 || byte >= 0x7F || byte == '\\';
 }
 
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A backslash that the text follows with "x" and two hex digits: written as it is, it would
+// read as an escape. Any other backslash reads as itself.
+bool looksLikeEscape(std::string_view bytes, size_t at) {
+  return bytes.size() - at >= 4 && bytes[at + 1] == 'x' && isHexDigit(bytes[at + 2]) &&
+         isHexDigit(bytes[at + 3]);
+}
+
 // The length of the well-formed UTF-8 character from U+00A0 on that starts at `at`, or 0:
 // names in the system's encoding stay readable, while the C1 controls (which some terminals
 // obey), overlong forms, surrogates and stray bytes are escaped.
@@ -71,6 +82,7 @@ void appendEscaped(std::string& out, std::string_view bytes) {
     if (i == bytes.size()) break;
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (!needsEscape(byte)) continue;
+    if (byte == '\\' && !looksLikeEscape(bytes, i)) continue;
     if (byte >= 0x80) {
       const size_t length = characterAt(bytes, i);
       if (length != 0) {

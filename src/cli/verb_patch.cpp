@@ -37,7 +37,7 @@ const std::string_view kPatchUsage =
     "  before them in openmw.cfg; where it is not, a \"warning\" line, a tab and\n"
     "  what is missing and what to do (the exit status stays). Then the count of\n"
     "  modules patched.\n"
-    "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
+    "  Paths and reasons are escaped as qspatch --help says (\\xHH is byte HH)\n"
     "  exit status: 0 all patched or clean, 1 a file could not be read or written,\n"
     "  3 some module still needs patching\n";
 

@@ -19,7 +19,7 @@ const std::string_view kRestoreUsage =
     "  without a terminal it is left. One line per module: \"restored\",\n"
     "  \"unchanged\" or \"failed\", a tab and the path, for the last two followed by\n"
     "  \": \" and why; then the count of modules restored.\n"
-    "  Paths and reasons are escaped as qspatch --help says (a backslash as \\x5C)\n"
+    "  Paths and reasons are escaped as qspatch --help says (\\xHH is byte HH)\n"
     "  exit status: 0 all restored, 1 a backup is missing or a file could not be read\n"
     "  or written, 3 some module was left as it was\n";
 

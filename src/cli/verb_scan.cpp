@@ -38,7 +38,7 @@ const std::string_view kScanUsage =
     "            and one per book that lacks a script the table lists for it but\n"
     "            cannot be given one: \"cannot\", the path, ID, model and why.\n"
     "            Tab-separated; the texts without their closing zero byte\n"
-    "  Paths and texts are escaped as qspatch --help says (a backslash as \\x5C)\n";
+    "  Paths and texts are escaped as qspatch --help says (\\xHH is byte HH)\n";
 
 namespace {
 

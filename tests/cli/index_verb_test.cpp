@@ -112,10 +112,10 @@ TEST(IndexVerb, PrintsTheThreeTablesEscaped) {
       (Lines{"[lvsource]", kSourceCaptions, "\t\t0\t25\tTES3\t",
              // MISC: its FNAM starts 16 bytes short of the end, so its Name is empty.
              "misc\t\t106\t42\tMISC\t", "", "[lvdata]", kBookCaptions,
-             "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\x5Ca\t52\t11\tTab\\x09here\t63\t16\t"
+             "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\a\t52\t11\tTab\\x09here\t63\t16\t"
              "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\t79\t17\tQS\t96\t10\t\t0\t0\t\t0\t0"
              "\t\t0\t0\t29\t65\t65\t1",
-             "", "[lvdisplay]", "Name\tModel\tScript", "Tab\\x09here\tm\\x5Ca\tQS", ""}));
+             "", "[lvdisplay]", "Name\tModel\tScript", "Tab\\x09here\tm\\a\tQS", ""}));
 }
 
 TEST(IndexVerb, TablesLongerThanOneWrittenBlockComeWhole) {
@@ -146,7 +146,7 @@ TEST(IndexVerb, AWalkThatEndsEarlyPrintsTheCellsItFilledAndSaysWhere) {
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[2], "\t\t0\t25\tTES3\t");
   EXPECT_EQ(lines[6],
-            "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\x5Ca\t52\t11\tTab\\x09here\t63\t16\t"
+            "BOOK\t25\t16\tbk\\x00\t41\t11\tm\\a\t52\t11\tTab\\x09here\t63\t16\t"
             "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\t79\t17");
   EXPECT_EQ(lines[10], "");  // the display row that was never filled
   EXPECT_NE(outcome.err.find("offset 25"), std::string::npos) << outcome.err;
@@ -211,8 +211,8 @@ TEST(RefVerb, PrintsTheReferenceTableOfAFileOrTheDefaultOne) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.lines(),
               (Lines{"[lvref]", "MODL\tOffset\tSize\tSCRI\tOffset\tSize\tNAME\tOffset\tSize",
-                     "m\\x5Ca.nif\\x00\t82\t16\tQS_a\\x00\t98\t13\t\t0\t0",
-                     "m\\x5Cb.nif\\x00\t40\t16\tQS_b\\x00\t56\t13\tbk_1\\x00\t69\t13", ""}));
+                     "m\\a.nif\\x00\t82\t16\tQS_a\\x00\t98\t13\t\t0\t0",
+                     "m\\b.nif\\x00\t40\t16\tQS_b\\x00\t56\t13\tbk_1\\x00\t69\t13", ""}));
   }
 }
 
@@ -222,7 +222,7 @@ TEST(RefVerb, WithoutAFileReadsTheShippedOne) {
   const Lines lines = linesOf(outcome.out);
   ASSERT_GT(lines.size(), 20u);
   EXPECT_EQ(lines[0], "[lvref]");
-  EXPECT_NE(outcome.out.find("m\\x5CText_Octavo_01.nif\\x00\t"), std::string::npos);
+  EXPECT_NE(outcome.out.find("m\\Text_Octavo_01.nif\\x00\t"), std::string::npos);
 }
 
 TEST(IndexVerb, TheBuiltProgramPrintsWhatTheVerbPrints) {

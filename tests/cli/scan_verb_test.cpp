@@ -273,17 +273,16 @@ TEST_F(ScanVerb, BooksSaysWhatEachBookWouldGainOrWhyNot) {
 
   const test::QspatchRun cli = scan({"--books", "--ref", reference, c, a});
   EXPECT_EQ(cli.status, cli::kExitNeedsPatch) << cli.err;
-  EXPECT_EQ(
-      cli.lines(),
-      (Lines{"Yes\t/a.esp", "gains\t/a.esp\tplain\\x09id\tm\\x5Coctavo.NIF\tqs_octavo",
-             "gains\t/a.esp\tnamed\tm\\x5COctavo.nif\tqs_named",
-             "cannot\t/a.esp\tbare\\xE9\tm\\x5CBare.nif\tno entry of the table for it holds "
-             "a script.",
-             "cannot\t/a.esp\todd\tm\\x5COctavo.nif\tits subrecords do not fill its record as "
-             "the book table reads them.",
-             "cannot\t/a.esp\thuge\tm\\x5COctavo.nif\tits record would grow past the largest "
-             "length a record holds.",
-             "No\t/c.esp", "1 of 2 module(s) need patching"}));
+  EXPECT_EQ(cli.lines(),
+            (Lines{"Yes\t/a.esp", "gains\t/a.esp\tplain\\x09id\tm\\octavo.NIF\tqs_octavo",
+                   "gains\t/a.esp\tnamed\tm\\Octavo.nif\tqs_named",
+                   "cannot\t/a.esp\tbare\\xE9\tm\\Bare.nif\tno entry of the table for it holds "
+                   "a script.",
+                   "cannot\t/a.esp\todd\tm\\Octavo.nif\tits subrecords do not fill its record as "
+                   "the book table reads them.",
+                   "cannot\t/a.esp\thuge\tm\\Octavo.nif\tits record would grow past the largest "
+                   "length a record holds.",
+                   "No\t/c.esp", "1 of 2 module(s) need patching"}));
   // Without --books the same scan says only Yes and No.
   EXPECT_EQ(scan({"--ref", reference, c, a}).lines(),
             (Lines{"Yes\t/a.esp", "No\t/c.esp", "1 of 2 module(s) need patching"}));

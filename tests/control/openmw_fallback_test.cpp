@@ -64,6 +64,7 @@ TEST_F(OpenMwFallback, WithoutAGameTheContentListsPluginsGoInInLoadOrder) {
 TEST_F(OpenMwFallback, AfterThePatchABoxSaysWhenOpenMwCannotLoadTheMaster) {
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "in place" : "not listed");
+    h.form.reset();  // and the tables it keeps of Mod.esp, which Windows lets nothing write over
     h.dir.write("game data/Mod.esp", moduleBytes(true));
     std::filesystem::remove(h.dir.path() / "game data/Mod.esp.bak");
     h.dir.write("game data/Quillspin_1.esm", moduleBytes(false));

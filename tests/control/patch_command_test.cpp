@@ -47,8 +47,9 @@ TEST(PatchCommand, ReportsThePatchedModulesAndKeepsThePatchList) {
   EXPECT_EQ(h.form->TreeView1.count(), 3);
 }
 
-// Another window (or qspatch) patched b.esp between this window's scan and its patch: it needs
-// nothing, so it gets no box of its own.
+// Another window (or qspatch) patched a.esp between this window's scan and its patch: it needs
+// nothing, so it gets no box of its own. (The scan's last module, b.esp, is the one whose tables
+// the window keeps: on Windows nothing can write over it then.)
 TEST(PatchCommand, AModulePatchedElsewhereSinceTheScanGetsNoBox) {
   FormHarness h;
   h.start();
@@ -58,7 +59,7 @@ TEST(PatchCommand, AModulePatchedElsewhereSinceTheScanGetsNoBox) {
   h.form->click(TBItem4);
   ASSERT_EQ(h.form->lvpatch.rowCount(), 2u);
   h.toolkit.boxes.clear();
-  h.module("b.esp", false);
+  h.module("a.esp", false);
 
   h.form->click(TBItem5);
 
@@ -67,8 +68,8 @@ TEST(PatchCommand, AModulePatchedElsewhereSinceTheScanGetsNoBox) {
                                "1 module(s) have been patched.\r\rClick the \"Scan Modules\" "
                                "button again if you wish to check these modules have been "
                                "patched correctly."}}));
-  EXPECT_FALSE(std::filesystem::exists(b + ".bak"));
-  EXPECT_TRUE(std::filesystem::exists(a + ".bak"));
+  EXPECT_FALSE(std::filesystem::exists(a + ".bak"));
+  EXPECT_TRUE(std::filesystem::exists(b + ".bak"));
 }
 
 // Patched plugins now ask for the reference file's master, which the game loads only from its
