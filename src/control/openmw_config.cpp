@@ -44,7 +44,7 @@ bool isSeparator(char c) {
   return c == '/' || (kBuiltForWindows && c == '\\');
 }
 
-bool hasDrive(std::string_view path) {
+[[maybe_unused]] bool hasDrive(std::string_view path) {  // used by the Windows build alone
   return path.size() >= 2 && path[1] == ':' && lowerAscii(path[0]) >= 'a' &&
          lowerAscii(path[0]) <= 'z';
 }
