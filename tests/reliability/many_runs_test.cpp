@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -175,6 +177,8 @@ class ManyRuns : public testing::Test {
     const std::string out = (outputs / (std::to_string(index) + ".out")).string();
     const std::string err = (outputs / (std::to_string(index) + ".err")).string();
     const pid_t pid = ::fork();
+    // A pid of -1 kept for later would make the deadline's kill reach every process there is.
+    if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (pid != 0) return pid;
     const int in = ::open("/dev/null", O_RDONLY);
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -261,7 +265,9 @@ class ManyRuns : public testing::Test {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     while (running > 0) {
       if (Clock::now() > deadline) {
-        for (Process& run : runs) ::kill(run.pid, SIGKILL);
+        for (Process& run : runs) {
+          if (run.pid > 0) ::kill(run.pid, SIGKILL);  // an ended run's pid may be another's now
+        }
         return false;
       }
       int status = 0;
