@@ -12,6 +12,11 @@ namespace {
 // Copies from this size on are given back on a thread of their own.
 constexpr size_t kReleasedAside = size_t{64} << 20;
 
+// Below this a module is read in one call rather than mapped: a mapping costs two more
+// calls and a fault or two, more than copying a few pages, and a copy this small comes from
+// the heap without a mapping of its own.
+constexpr uint64_t kReadRatherThanMap = uint64_t{64} << 10;
+
 // A copy read from the file, owned together with the view that the stream hands out.
 struct ReadCopy {
   std::unique_ptr<char[]> data;
@@ -57,7 +62,7 @@ ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path,
     if (size >= static_cast<uint64_t>(kMaxStreamSize)) {
       throw OpenError(path + ": the file is 2 GiB or larger");
     }
-    SharedBytes bytes = file->map();
+    SharedBytes bytes = size < kReadRatherThanMap ? nullptr : file->map();
     if (!bytes || bytes->size() != size) bytes = readWhole(*file, static_cast<size_t>(size), read);
     return ReadStream(std::move(bytes));
   } catch (const FileError& error) {

@@ -244,7 +244,7 @@ class PosixOutput final : public OutputFile {
 
 // Opened without blocking (a FIFO would wait for a writer), then refused unless it is a
 // regular file; the check before the open keeps a device from even being opened.
-int openRegular(const std::string& path) {
+int openRegular(const std::string& path, uint64_t* size = nullptr) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     throw FileError(path, std::string(kNotRegularFile));
@@ -260,6 +260,7 @@ int openRegular(const std::string& path) {
     ::close(fd);
     throw FileError(path, std::string(kNotRegularFile));
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
   return fd;
 }
 
@@ -328,8 +329,9 @@ Hold holdFile(const std::string& path, int fd) {
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> openRead(const std::string& path) override {
-    const int fd = openRegular(path);
-    return std::make_unique<PosixInput>(path, fd, sizeOf(path, fd));
+    uint64_t size = 0;
+    const int fd = openRegular(path, &size);
+    return std::make_unique<PosixInput>(path, fd, size);
   }
 
   std::unique_ptr<InputFile> openHeld(const std::string& path) override {
