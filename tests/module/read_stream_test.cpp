@@ -12,9 +12,13 @@ namespace {
 
 TEST(ReadStream, MappedAndReadStreamsHoldTheSameBytes) {
   test::TempDir folder;
-  std::string bytes(70000, '\0');
+  std::string bytes(3 << 20, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-  for (const std::string& content : {bytes, std::string("x"), std::string()}) {
+  // Each side of where a small module is read rather than mapped, and of where a mapping
+  // is advised.
+  for (const size_t size : {size_t{3} << 20, size_t{70000}, size_t{65536}, size_t{65535},
+                            size_t{1}, size_t{0}}) {
+    const std::string content = bytes.substr(0, size);
     const std::string path = folder.write("module.esp", content);
     test::UnmappedFileSystem unmapped;
     ReadStream mapped = ReadStream::openFile(systemFileSystem(), path);
