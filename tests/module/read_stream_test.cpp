@@ -16,8 +16,8 @@ TEST(ReadStream, MappedAndReadStreamsHoldTheSameBytes) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
   // Each side of where a small module is read rather than mapped, and of where a mapping
   // is advised.
-  for (const size_t size : {size_t{3} << 20, size_t{70000}, size_t{65536}, size_t{65535},
-                            size_t{1}, size_t{0}}) {
+  for (const size_t size :
+       {size_t{3} << 20, size_t{70000}, size_t{65536}, size_t{65535}, size_t{1}, size_t{0}}) {
     const std::string content = bytes.substr(0, size);
     const std::string path = folder.write("module.esp", content);
     test::UnmappedFileSystem unmapped;
