@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/buttons.h"
 #include "control/module_tree.h"
@@ -45,6 +46,14 @@ class TForm1 : private WalkObserver {
   // disabled; a failure that no step handles is shown in the error box and the buttons go
   // back to the states they had before the command began.
   void click(Button button);
+  // Paths handed to the window, on its command line or dropped onto it: each folder added
+  // in turn as Open Folder adds the one chosen, then the other paths together as Open
+  // File(s) adds its choice.
+  // Ignored while Open File(s) is disabled (a run is under way); a failure is shown in the
+  // error box and the buttons go back to the states they had.
+  void addHandedPaths(const std::vector<std::string>& paths);
+  // Whether a drop would be taken now: the window shows the drag as refused when not.
+  bool takesHandedPaths() const { return buttons.enabled(TBItem1); }
 
   // The tree's three fixed nodes, made once at start-up: the root "TES Modules" (expanded)
   // with the groups "Plugins" and "Saves".
@@ -72,6 +81,7 @@ class TForm1 : private WalkObserver {
   // Operations that the commands are built of.
   void Getreg();
   void Populate();
+  void populateFrom(const std::string& folder);  // Populate's search of one folder
   void Getini();
   void loadReferenceFile();
   void Scan();
@@ -123,6 +133,9 @@ class TForm1 : private WalkObserver {
   // Appends a module node to a group unless the group holds the path already (ASCII case
   // ignored) and expands the group; true when it was added.
   bool addModule(TreeNode* group, const std::string& path);
+  // Open File(s)'s handling of the files chosen: by extension into a group, then the
+  // buttons and the lists as after any choice.
+  void addChosenFiles(const std::vector<std::string>& files);
   // Getini's fallback: the open engine's plugins under "Plugins"; false when it has no
   // configuration.
   bool addOpenMwPlugins();

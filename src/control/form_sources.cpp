@@ -9,6 +9,7 @@
 #include "module/record_access.h"
 #include "platform/ansi_order.h"
 #include "platform/entry_search.h"
+#include "platform/file_system.h"
 #include "platform/path.h"
 #include "platform/registry.h"
 
@@ -61,8 +62,11 @@ bool TForm1::addModule(TreeNode* group, const std::string& path) {
 
 void TForm1::TBItem1Click() {
   const std::optional<std::vector<std::string>> files = toolkit_.openFiles(openDialogFolder);
-  if (!files) return;
-  for (const std::string& path : *files) {
+  if (files) addChosenFiles(*files);
+}
+
+void TForm1::addChosenFiles(const std::vector<std::string>& files) {
+  for (const std::string& path : files) {
     const std::string_view extension = extensionOf(path);
     if (sameText(extension, ".esp")) {
       addModule(PluginsNode, path);
@@ -84,10 +88,39 @@ void TForm1::TBItem2Click() {
   folderDialogFolder.clear();
 }
 
+void TForm1::addHandedPaths(const std::vector<std::string>& paths) {
+  if (paths.empty() || !buttons.enabled(TBItem1)) return;
+  const Buttons::States before = buttons.states();
+  try {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+      bool isFolder = false;
+      try {
+        isFolder = services_.fileSystem.status(path).isDirectory;
+      } catch (const FileError&) {
+        // Not there: added as a file, so that the scan says it cannot be read.
+      }
+      if (isFolder) {
+        populateFrom(path);
+      } else {
+        files.push_back(path);
+      }
+    }
+    if (!files.empty()) addChosenFiles(files);
+  } catch (const std::exception& error) {
+    buttons.restore(before);
+    toolkit_.showError(error.what());
+  }
+}
+
 void TForm1::Populate() {
+  populateFrom(folderDialogFolder);
+}
+
+void TForm1::populateFrom(const std::string& folder) {
   std::vector<std::string> names;
   try {
-    names = services_.folders.find(folderDialogFolder, "*.es*");
+    names = services_.folders.find(folder, "*.es*");
   } catch (const FileError&) {
     // A folder that cannot be listed holds no modules to add.
   }
@@ -105,7 +138,7 @@ void TForm1::Populate() {
     } else {
       continue;
     }
-    if (addModule(group, joinPath(folderDialogFolder, name))) {
+    if (addModule(group, joinPath(folder, name))) {
       buttons.enable(TBItem4);
       buttons.disable(TBItem5);
       lvpatch.clear();

@@ -107,6 +107,38 @@ TEST_F(ModuleSources, OpenFilesCancelledChangesNothing) {
   EXPECT_EQ(buttonPattern(form().buttons), "+++++");
 }
 
+// Paths handed on the command line or by a drop: folders as Open Folder adds them, the
+// rest as Open File(s) adds its choice, in the order handed; Open File(s)'s button rule
+// once for the files, a missing path kept for the scan to report.
+TEST_F(ModuleSources, HandedPathsAddFoldersAsOpenFolderAndFilesAsOpenFiles) {
+  const std::string mods = folderWith("mods", {"x.esp", "Y.ESS", "z.esm"});
+  const std::string more = folderWith("more", {"b.esp", "empty.txt"});
+  form().lvpatch.addRow({"/old.esp", "Yes"});
+  form().buttons.enable(TBItem5);
+  const std::string missing = joinPath(more, "gone.esp");
+  form().addHandedPaths({joinPath(more, "b.esp"), mods, joinPath(more, "empty.txt"), missing,
+                         joinPath(mods, "x.esp"), joinPath(mods, "z.esm")});
+  EXPECT_EQ(plugins(), (Texts{joinPath(mods, "x.esp"), joinPath(more, "b.esp"), missing}));
+  EXPECT_EQ(saves(), Texts{joinPath(mods, "Y.ESS")});
+  EXPECT_EQ(form().lvpatch.rowCount(), 0u);
+  EXPECT_EQ(buttonPattern(form().buttons), "++++0");
+  EXPECT_TRUE(h.toolkit.boxes.empty());
+  EXPECT_TRUE(h.toolkit.fileChoices.empty() && h.toolkit.folderChoices.empty())
+      << "no dialog is opened";
+}
+
+TEST_F(ModuleSources, HandedPathsWaitForOpenFilesToBeEnabled) {
+  const std::string mods = folderWith("mods", {"x.esp"});
+  form().buttons.disable(TBItem1);
+  form().addHandedPaths({mods, joinPath(mods, "x.esp")});
+  EXPECT_EQ(plugins(), Texts{});
+  // An empty folder alone leaves Patch as Open Folder leaves it: off.
+  form().buttons.enable(TBItem1);
+  form().buttons.enable(TBItem5);
+  form().addHandedPaths({folderWith("none", {})});
+  EXPECT_EQ(buttonPattern(form().buttons), "+++00");
+}
+
 // Entries are classified by the last four characters of their names, folders included,
 // in the search's order, each path keeping the name's case.
 TEST_F(ModuleSources, OpenFolderAddsPluginsAndSavesFound) {
