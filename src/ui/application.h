@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qs::ui {
@@ -21,5 +22,11 @@ class Application : public QApplication {
   void reportLater(std::string text);
   std::function<void(const std::string&)> report_;
 };
+
+// The application, once the platform has started. Where no display answers (no DISPLAY, a
+// dead WAYLAND_DISPLAY), Qt would end the program with a fatal message and a core file:
+// this says in one line that it found none and how to start the window, and exits with 1.
+// Qt's messages while it starts are held back and shown only when it did.
+std::unique_ptr<Application> startApplication(int& argc, char** argv);
 
 }  // namespace qs::ui

@@ -1,6 +1,7 @@
 // QSPatcher: the program a player starts. The application title is set before the form
 // is made, so that even the data file's error box at start-up is captioned with it.
 
+#include <QCoreApplication>
 #include <cstring>
 #include <iostream>
 
@@ -17,13 +18,14 @@ int main(int argc, char** argv) {
     std::cout << "QSPatcher " QS_VERSION "\n";
     return 0;
   }
-  qs::ui::Application application(argc, argv);
+  const std::unique_ptr<qs::ui::Application> application = qs::ui::startApplication(argc, argv);
   qs::ui::QtToolkit toolkit;
   qs::TForm1 form(toolkit, qs::systemServices());
   qs::ui::MainWindow window(form, toolkit);
-  application.setFailureReport([&toolkit](const std::string& text) { toolkit.showError(text); });
+  application->setFailureReport([&toolkit](const std::string& text) { toolkit.showError(text); });
   window.start();
-  const int status = application.exec();
-  application.setFailureReport({});
+  window.addPaths(QCoreApplication::arguments().mid(1));
+  const int status = application->exec();
+  application->setFailureReport({});
   return status;
 }

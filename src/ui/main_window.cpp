@@ -1,9 +1,12 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
@@ -27,6 +30,23 @@ QFont formFont() {
                     QStringLiteral("DejaVu Sans")});
   font.setPixelSize(11);
   return font;
+}
+
+// The local files and folders a drag carries; none when it carries anything else.
+QStringList localPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+// Never a move: a file manager would delete what it moved once the drop is taken.
+void takeWithoutMove(QDropEvent* event) {
+  event->setDropAction((event->possibleActions() & Qt::LinkAction) ? Qt::LinkAction
+                                                                   : Qt::CopyAction);
+  event->accept();
 }
 
 QStringList buttonCaptions() {
@@ -54,6 +74,7 @@ MainWindow::MainWindow(TForm1& form, QtToolkit& toolkit)
   setFont(formFont());
   setFixedSize(kClientWidth, kClientHeight);
   clock_.start();
+  setAcceptDrops(true);
   createToolBar();
   createTree();
   createLists();
@@ -225,6 +246,36 @@ void MainWindow::start() {
   boundary_.run([this] { form_.FormCreate(); });
   show();
   focusList();
+}
+
+void MainWindow::addPaths(const QStringList& paths) {
+  std::vector<std::string> handed;
+  for (const QString& path : paths) {
+    if (!path.isEmpty()) handed.push_back(toSystemPath(QFileInfo(path).absoluteFilePath()));
+  }
+  boundary_.run([this, &handed] { form_.addHandedPaths(handed); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (form_.takesHandedPaths() && !localPaths(event->mimeData()).isEmpty() &&
+      (event->possibleActions() & (Qt::LinkAction | Qt::CopyAction))) {
+    takeWithoutMove(event);
+  }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (form_.takesHandedPaths()) {
+    takeWithoutMove(event);
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList paths = localPaths(event->mimeData());
+  if (paths.isEmpty()) return;
+  takeWithoutMove(event);
+  addPaths(paths);
 }
 
 void MainWindow::click(Button which) {

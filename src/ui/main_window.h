@@ -30,6 +30,8 @@ class MainWindow : public QWidget {
 
   // Runs FormCreate, then shows the window centred.
   void start();
+  // Paths given on the command line or dropped onto the window, to the form's rule.
+  void addPaths(const QStringList& paths);
   void refresh(QtToolkit::Refresh how = QtToolkit::Refresh::Full);
 
   QWidget* dock() const { return dock_; }
@@ -43,6 +45,9 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
