@@ -6,6 +6,10 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "control/form.h"
 #include "control/openmw_places.h"
 #include "module/reference_file.h"
@@ -31,6 +35,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     qs::TForm1 form(toolkit, qs::systemServices(qs::unmappedFileSystem()));
     qs::win::MainWindow window(form, toolkit, instance);
     if (window.start(show)) {
+      // The CRT's ANSI arguments, the code page every path of the window is in.
+      window.addPaths(std::vector<std::string>(__argv + (__argc > 0 ? 1 : 0), __argv + __argc));
       MSG message{};
       while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         if (window.translateKey(message)) continue;

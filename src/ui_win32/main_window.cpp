@@ -1,5 +1,7 @@
 #include "ui_win32/main_window.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 #include "control/form_layout.h"
@@ -77,6 +79,7 @@ bool MainWindow::start(int show) {
                        nullptr, nullptr, instance, this)) {
     return false;
   }
+  DragAcceptFiles(context_.form, TRUE);
   context_.font = CreateFontA(-context_.px(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                               ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
@@ -124,6 +127,24 @@ void MainWindow::sync(LPARAM cookie) {
   } else if (context_.form) {
     SetPropA(context_.form, kSyncProperty, reinterpret_cast<HANDLE>(cookie));
   }
+}
+
+void MainWindow::addPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> handed;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const DWORD length = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    std::string full(length, '\0');
+    const DWORD written =
+        length == 0 ? 0 : GetFullPathNameA(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) {
+      handed.push_back(path);
+    } else {
+      full.resize(written);
+      handed.push_back(std::move(full));
+    }
+  }
+  run([this, &handed] { form_.addHandedPaths(handed); });
 }
 
 void MainWindow::click(Button which) {
@@ -178,6 +199,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NOTIFY:
       return notify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
+    case WM_DROPFILES: {
+      const HDROP drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::string> paths;
+      const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        if (path.empty()) continue;
+        path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1)));
+        paths.push_back(std::move(path));
+      }
+      DragFinish(drop);
+      addPaths(paths);
+      return 0;
+    }
     case WM_CLOSE:
       // During a run the module in hand finishes first; click() closes once the run has ended.
       if (form_.closeQuery()) DestroyWindow(window);

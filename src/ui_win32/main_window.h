@@ -30,6 +30,9 @@ class MainWindow {
 
   // Runs FormCreate, then shows the window centred; false when the window could not be made.
   bool start(int show);
+  // Paths given on the command line or dropped onto the window (WM_DROPFILES), made
+  // absolute, to the form's rule.
+  void addPaths(const std::vector<std::string>& paths);
   void refresh(Refresh how = Refresh::Full);
   HWND handle() const { return context_.form; }
   // The dots per inch every length is scaled by.

@@ -132,11 +132,13 @@ std::string className(HWND window) {
 }
 
 WindowDriver::WindowDriver(const std::string& program, const std::string& folder,
-                           const std::vector<std::pair<std::string, std::string>>& environment)
+                           const std::vector<std::pair<std::string, std::string>>& environment,
+                           const std::vector<std::string>& arguments)
     : syncMessage_(RegisterWindowMessageA(qs::win::kSyncMessage)) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   std::string command = "\"" + program + "\"";
+  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
   // This process's variables but the ones given, then those: NAME=value, each ended by a zero.
   std::string block;
   if (!environment.empty()) {
@@ -169,6 +171,26 @@ WindowDriver::WindowDriver(const std::string& program, const std::string& folder
   bufferSize_ = 1 << 16;
   buffer_ = reinterpret_cast<uintptr_t>(VirtualAllocEx(process_.hProcess, nullptr, bufferSize_,
                                                        MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void WindowDriver::dropFiles(const std::vector<std::string>& paths, POINT at) {
+  // The handle is the block itself, as for memory that GlobalAlloc gives fixed; the window
+  // frees it with DragFinish, so it is a block of its own, not the shared buffer.
+  std::string names;
+  for (const std::string& path : paths) names.append(path).push_back('\0');
+  names.push_back('\0');
+  DROPFILES header{};
+  header.pFiles = sizeof header;
+  header.pt = at;
+  header.fNC = FALSE;
+  header.fWide = FALSE;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof header);
+  block += names;
+  void* drop = VirtualAllocEx(process_.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                              PAGE_READWRITE);
+  if (!drop) throw std::runtime_error("cannot make the drop's block");
+  put(reinterpret_cast<uintptr_t>(drop), block.data(), block.size());
+  PostMessageA(form_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 
 WindowDriver::~WindowDriver() {

@@ -47,9 +47,11 @@ struct Liveness {
 class WindowDriver {
  public:
   // Starts `program` in `folder` (its own folder when empty), with these environment
-  // variables set over this process's, and waits for its window.
+  // variables set over this process's and these arguments (each quoted), and waits for
+  // its window.
   explicit WindowDriver(const std::string& program, const std::string& folder = {},
-                        const std::vector<std::pair<std::string, std::string>>& environment = {});
+                        const std::vector<std::pair<std::string, std::string>>& environment = {},
+                        const std::vector<std::string>& arguments = {});
   ~WindowDriver();
   WindowDriver(const WindowDriver&) = delete;
   WindowDriver& operator=(const WindowDriver&) = delete;
@@ -58,6 +60,9 @@ class WindowDriver {
   HWND control(int id) const { return GetDlgItem(form_, id); }
   DWORD processId() const { return process_.dwProcessId; }
 
+  // Drops these paths onto the window at `at` (its client area), as the shell does: a
+  // DROPFILES block of ANSI names in the window's process, handed over by WM_DROPFILES.
+  void dropFiles(const std::vector<std::string>& paths, POINT at);
   // A left click on a toolbar button, at its middle.
   void click(Button button);
   std::vector<bool> buttonStates();

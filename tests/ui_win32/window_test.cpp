@@ -261,6 +261,32 @@ TEST_F(Window, OpenFolderTakesItsModules) {
   EXPECT_TRUE(window->close());
 }
 
+// Paths on the command line (relative ones from the working folder) and dropped onto the
+// window: folders as Open Folder adds them, then the files as Open File(s) does.
+TEST_F(Window, TakesPathsFromItsCommandLineAndFromADrop) {
+  std::filesystem::create_directories(folder.path() / "mods");
+  const std::string a = folder.write("mods\\a.esp", pluginOf({tableBook("bk_a", false)}));
+  const std::string s = folder.write("mods\\s.ess", pluginOf({tableBook("bk_s", false)}));
+  const std::string b = folder.write("b.esp", pluginOf({tableBook("bk_b", false)}));
+  const std::string c = folder.write("c.ess", pluginOf({tableBook("bk_c", false)}));
+  folder.write("notes.txt", "not a module");
+  {
+    WindowDriver window(program(), folder.path().string(), {}, {"mods", "b.esp", "notes.txt"});
+    ASSERT_NE(window.form(), nullptr);
+    ASSERT_TRUE(window.waitIdle());
+    EXPECT_EQ(window.treeTexts(),
+              (std::vector<std::string>{"TES Modules", "Plugins", a, b, "Saves", s}));
+    EXPECT_EQ(window.buttonStates(), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_TRUE(window.close());
+  }
+  auto window = start();
+  window->dropFiles({c, (folder.path() / "mods").string()}, POINT{100, 100});
+  ASSERT_TRUE(window->waitIdle());
+  EXPECT_EQ(window->treeTexts(),
+            (std::vector<std::string>{"TES Modules", "Plugins", a, "Saves", s, c}));
+  EXPECT_TRUE(window->close());
+}
+
 TEST_F(Window, OpenActivePluginsReadsTheGameFolder) {
   const std::filesystem::path game = folder.path() / "Morrowind";
   std::filesystem::create_directories(game / "Data Files");
