@@ -88,7 +88,7 @@ bench-windows: windows
 
 # dist/: the Windows zip and the Linux .deb and .tar.gz a player downloads, then their checks.
 dist:
-	@scripts/bootstrap.sh core ui windows
+	@scripts/bootstrap.sh core ui windows dist
 	cmake --preset windows-host
 	cmake --build --preset windows-host -j $(JOBS) --target make_reference_file
 	cmake --preset windows

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs with apt-get what building, testing and running need, and only what is missing.
-# Usage: scripts/bootstrap.sh [core|ui|style|fuzz|windows|bench]...   (default: core ui)
+# Usage: scripts/bootstrap.sh [core|ui|style|fuzz|windows|bench|dist]...   (default: core ui)
 set -euo pipefail
 
 groups=("$@")
@@ -23,6 +23,10 @@ for group in "${groups[@]}"; do
     bench) packages+=(openbox openmw-cs) ;;
     # Xvfb and Wine's own fonts for the window tests under Wine.
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth) ;;
+    # make dist's checkers of the .deb, its metainfo, desktop entry and MIME types, and
+    # the MinGW strip for the zip's programs.
+    dist) packages+=(dpkg-dev lintian appstream desktop-file-utils shared-mime-info
+                     binutils-mingw-w64-x86-64) ;;
     *) echo "bootstrap: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -5,7 +5,9 @@
 #include "module/record_access.h"
 #include "module/record_layout.h"
 #include "platform/ansi_order.h"
+#include "platform/file_system.h"
 #include "platform/path.h"
+#include "platform/this_system.h"
 
 namespace qs {
 
@@ -28,8 +30,21 @@ int64_t lengthAt(ReadStream& stream, int64_t p) {
 
 }  // namespace
 
+std::string referenceFilePathIn(FileSystem& fileSystem, const std::string& programFolder) {
+  std::string beside = programFolder + kReferenceFileName;
+  // A Windows program keeps its data beside it.
+  if (kBuiltForWindows || programFolder.size() < 2 || fileSystem.exists(beside)) return beside;
+  // Installed as the file system hierarchy has it: programs in PREFIX/bin, data in
+  // PREFIX/share/NAME.
+  const std::string_view above =
+      folderPart(std::string_view(programFolder).substr(0, programFolder.size() - 1));
+  std::string installed = std::string(above) + "share/qspatcher/" + kReferenceFileName;
+  if (!above.empty() && fileSystem.exists(installed)) return installed;
+  return beside;
+}
+
 std::string referenceFilePath() {
-  return programFolder() + kReferenceFileName;
+  return referenceFilePathIn(systemFileSystem(), programFolder());
 }
 
 void Loaddat(ReadStream& ModuleStream, RefTable& lvref, WalkObserver& observer) {

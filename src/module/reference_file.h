@@ -14,7 +14,13 @@ namespace qs {
 inline constexpr const char* kReferenceFileName = "QSScripts.dat";
 inline constexpr int64_t kLeadingBlockSize = 40;
 
-// The folder of the running executable followed by QSScripts.dat.
+class FileSystem;
+
+// QSScripts.dat beside the program in programFolder (a trailing separator); failing that,
+// off Windows, the installed one in ../share/qspatcher/ from there. When neither is there,
+// the one beside the program, so that the error names the place looked at first.
+std::string referenceFilePathIn(FileSystem& fileSystem, const std::string& programFolder);
+// That, for the running executable on the machine's own files.
 std::string referenceFilePath();
 
 // Fills lvref from the stream, sorted by MODL in lstrcmpA order, equal keys in file

@@ -6,6 +6,7 @@
 #include "platform/ansi_order.h"
 #include "platform/file_system.h"
 #include "reference_table.h"
+#include "support/memory_file_system.h"
 #include "support/module_writer.h"
 #include "support/temp_dir.h"
 
@@ -218,6 +219,42 @@ TEST(ReferenceTableSource, RefusesTablesThatWouldMakeABrokenFile) {
   ASSERT_EQ(ok.entries.size(), 1u);
   EXPECT_EQ(ok.entries[0].bookId, "bk");
   EXPECT_EQ(data::buildReferenceFile(ok).size(), 40u + 16 + 13 + 11);
+}
+
+TEST(ReferenceFilePath, BesideTheProgramFirstThenTheInstalledShareFolder) {
+  struct Case {
+    const char* what;
+    bool beside;
+    bool installed;
+    const char* expected;
+  };
+#ifdef _WIN32
+  const char* folder = "C:\\Games\\QS\\bin\\";
+  const char* besidePath = "C:\\Games\\QS\\bin\\QSScripts.dat";
+  const char* installedPath = "C:\\Games\\QS\\share\\qspatcher\\QSScripts.dat";
+  const char* whenInstalledOnly = besidePath;  // a Windows program keeps its data beside it
+#else
+  const char* folder = "/opt/qs/bin/";
+  const char* besidePath = "/opt/qs/bin/QSScripts.dat";
+  const char* installedPath = "/opt/qs/share/qspatcher/QSScripts.dat";
+  const char* whenInstalledOnly = installedPath;
+#endif
+  const Case cases[] = {
+      {"both", true, true, besidePath},
+      {"beside only", true, false, besidePath},
+      {"installed only", false, true, whenInstalledOnly},
+      {"neither: the error names the first place", false, false, besidePath},
+  };
+  for (const Case& c : cases) {
+    test::MemoryFileSystem files;
+    if (c.beside) files.put(besidePath, "b");
+    if (c.installed) files.put(installedPath, "i");
+    EXPECT_EQ(referenceFilePathIn(files, folder), c.expected) << c.what;
+  }
+  // A program at the root has no folder above it to look in.
+  test::MemoryFileSystem files;
+  files.put("/share/qspatcher/QSScripts.dat", "i");
+  EXPECT_EQ(referenceFilePathIn(files, "/"), "/QSScripts.dat");
 }
 
 }  // namespace
