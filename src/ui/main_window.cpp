@@ -257,10 +257,15 @@ void MainWindow::addPaths(const QStringList& paths) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (form_.takesHandedPaths() && !localPaths(event->mimeData()).isEmpty() &&
+  dragPaths_ = localPaths(event->mimeData());
+  if (form_.takesHandedPaths() && !dragPaths_.isEmpty() &&
       (event->possibleActions() & (Qt::LinkAction | Qt::CopyAction))) {
     takeWithoutMove(event);
   }
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
+  dragPaths_.clear();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
@@ -272,7 +277,11 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  const QStringList paths = localPaths(event->mimeData());
+  // From another Qt program through XDND the data can come back empty at the drop (seen
+  // with Qt 6.4 on both sides) though the enter had it: the paths the drag showed then.
+  QStringList paths = localPaths(event->mimeData());
+  if (paths.isEmpty()) paths = dragPaths_;
+  dragPaths_.clear();
   if (paths.isEmpty()) return;
   takeWithoutMove(event);
   addPaths(paths);

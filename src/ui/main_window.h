@@ -47,6 +47,7 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +81,7 @@ class MainWindow : public QWidget {
   ListRefresh listRefresh_;
   StatusBarView* statusBar_ = nullptr;
   bool shown_ = false;
+  QStringList dragPaths_;  // what the drag under way carried when it entered
 };
 
 }  // namespace qs::ui
