@@ -90,7 +90,8 @@ int workWithoutRoomForThreads() {
 TEST(HelperThreadsDeathTest, ThreadsThatCannotBeMadeLeaveTheWorkToTheCaller) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   if (allowedProcessors().size() < 2) GTEST_SKIP() << "no helpers on one processor anyway";
-  EXPECT_EXIT(std::exit(workWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
+  // _Exit: the leak checker's own thread at exit could not be made either.
+  EXPECT_EXIT(std::_Exit(workWithoutRoomForThreads()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
