@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "patch/patch_check.h"
 #include "patch/rewriter_blocks.h"
@@ -336,12 +338,21 @@ PatchOutcome patchIndexed(const IndexedModule& module,
 }
 
 OncePerRun::OncePerRun(FileSystem& fileSystem, std::span<const std::string> paths) {
-  for (const std::string& path : paths) {
+  const auto identityOf = [&](const std::string& path) -> std::optional<FileIdentity> {
     try {
-      identities_.emplace(path, fileSystem.status(path).identity);
+      return fileSystem.status(path).identity;
     } catch (const FileError&) {
-      // Nothing to tell this one apart by: it is not held back, and its re-index reports it.
+      return std::nullopt;  // nothing to tell it apart by: not held back, its re-index says why
     }
+  };
+  std::map<std::string, FileIdentity> first;
+  for (const std::string& path : paths) {
+    if (const auto identity = identityOf(path)) first.emplace(path, *identity);
+  }
+  // A second look keeps only what held still: a module that another program replaced between
+  // two looks may have freed its file number for a later module of the list to take.
+  for (const auto& [path, identity] : first) {
+    if (identityOf(path) == identity) identities_.emplace(path, identity);
   }
 }
 
