@@ -1,7 +1,4 @@
-#include <atomic>
-#include <exception>
 #include <iostream>
-#include <vector>
 
 #include "cli/module_args.h"
 #include "cli/progress.h"
@@ -10,8 +7,6 @@
 #include "patch/module_check.h"
 #include "patch/patch_check.h"
 #include "patch/rewriter_layout.h"
-#include "platform/file_system.h"
-#include "platform/helper_threads.h"
 
 namespace qs::cli {
 
@@ -105,61 +100,6 @@ std::string bookLines(const std::string& path, const ModuleIndex& index, const R
   return lines;
 }
 
-// One module's answer, worked out apart from the others so that many can be at once.
-struct ScanResult {
-  ModuleCheck check;
-  bool cutShort = false;
-  std::string bookLines;
-  std::exception_ptr failure;  // thrown by its walk: rethrown in its turn
-};
-
-// Each module on its own stream, index and display list, taken in turn by the caller and the
-// helpers; the lines are still written in the list's order afterwards.
-std::vector<ScanResult> scanAtOnce(const std::vector<std::string>& modules, bool books,
-                                   const RefTable& lvref, FileSystem& fileSystem) {
-  std::vector<ScanResult> results(modules.size());
-  std::atomic<size_t> next{0};
-  // The first module whose walk threw: the run ends there, so later ones are not wanted.
-  std::atomic<size_t> failedAt{modules.size()};
-  const std::function<void()> work = [&] {
-    ReadStream ModuleStream;
-    ModuleIndex index;
-    index.booksOnly = !books;
-    ReportList lvdisplay = makeBookDisplayList();
-    WalkObserver quiet;
-    const CheckSteps steps;
-    for (size_t at = next++; at < failedAt.load(); at = next++) {
-      ScanResult& result = results[at];
-      const std::string& path = modules[at];
-      try {
-        result.check = indexing(path, [&] {
-          return checkModule(fileSystem, path, ModuleStream, index, lvdisplay, lvref, quiet, steps);
-        });
-        if (result.check.opened && result.check.isModule) {
-          result.cutShort = !index.readToEnd();
-          if (books) result.bookLines = bookLines(path, index, lvref);
-        }
-      } catch (...) {
-        result.failure = std::current_exception();
-        size_t first = failedAt.load();
-        while (at < first && !failedAt.compare_exchange_weak(first, at)) {
-        }
-      }
-    }
-  };
-  {
-    const HelperCrew crew(work, static_cast<unsigned>(modules.size() - 1));
-    work();
-  }
-  return results;
-}
-
-// Several modules on several processors; one keeps its walk's own helpers and the progress
-// line. The test file systems count and fail calls in their order, so they go one at a time.
-bool scanInParallel(size_t modules, const FileSystem& fileSystem) {
-  return modules > 1 && &fileSystem == &systemFileSystem() && helperCount() > 0;
-}
-
 }  // namespace
 
 int runScan(Args args, Streams& io, const Services& services) {
@@ -180,15 +120,8 @@ int runScan(Args args, Streams& io, const Services& services) {
   ProgressLine progress(io.err, io.errTerminal);
   const CheckSteps steps{[&](std::string_view path) { progress.start(path); },
                          [&] { progress.finish(); }};
-  std::vector<ScanResult> results;
-  if (scanInParallel(parsed->modules.size(), services.fileSystem)) {
-    results = scanAtOnce(parsed->modules, parsed->books, lvref, services.fileSystem);
-  }
-  for (size_t at = 0; at < parsed->modules.size(); ++at) {
-    const std::string& path = parsed->modules[at];
-    const bool done = !results.empty();
-    if (done && results[at].failure) std::rethrow_exception(results[at].failure);
-    const ModuleCheck check = done ? results[at].check : indexing(path, [&] {
+  for (const std::string& path : parsed->modules) {
+    const ModuleCheck check = indexing(path, [&] {
       return checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay, lvref, progress,
                          steps);
     });
@@ -203,14 +136,13 @@ int runScan(Args args, Streams& io, const Services& services) {
       unreadable = true;
       continue;
     }
-    if (done ? results[at].cutShort : !index.readToEnd()) {
+    if (!index.readToEnd()) {
       io.err << "qspatch: " << escaped(path)
              << " is cut short; only the records before the cut were checked\n";
     }
     const std::string_view answer = check.needsPatch ? "Yes" : "No";
     if (parsed->books) {
-      lvpatch.addRow({lvpatch.own(path), answer,
-                      lvpatch.own(done ? results[at].bookLines : bookLines(path, index, lvref))});
+      lvpatch.addRow({lvpatch.own(path), answer, lvpatch.own(bookLines(path, index, lvref))});
     } else {
       lvpatch.addRow({lvpatch.own(path), answer});
     }

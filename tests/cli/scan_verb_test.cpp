@@ -1,20 +1,12 @@
-#ifndef _WIN32
-#include <sched.h>
-#endif
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "cli/verbs.h"
 #include "control/form.h"
 #include "module/reference_file.h"
 #include "platform/file_system.h"
-#include "platform/helper_threads.h"
 #include "platform/path.h"
 #include "run_qspatch.h"
 #include "support/fake_registry.h"
@@ -323,99 +315,6 @@ TEST_F(ScanVerb, AFileThatIsNoModuleIsSaidToBeNone) {
     }
   }
 }
-
-#ifndef _WIN32
-// What a scan of many modules on disk prints, status, standard output and standard error.
-std::string scanOnDisk(const Lines& args) {
-  Lines verb = args;
-  verb.insert(verb.begin(), "scan");
-  const test::QspatchRun run = test::runQspatch(verb);
-  return std::to_string(run.status) + "\n--out\n" + run.out + "--err\n" + run.err;
-}
-
-// Many modules are checked on several processors at once; what is printed is what one
-// processor alone prints, line for line, with every kind of answer among them.
-TEST(ScanVerbOnDiskDeathTest, ManyModulesAtOnceSayWhatOneAtATimeSays) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor: nothing runs at once";
-  // The process the death test starts runs this body again: it finds the parent's folder
-  // through the environment, so that both print the same paths.
-  constexpr const char* kShared = "QS_TEST_MANY_MODULES";
-  const char* const given = std::getenv(kShared);
-  std::optional<test::TempDir> own;
-  if (given == nullptr) own.emplace();
-  const std::filesystem::path root = given != nullptr ? std::filesystem::path(given) : own->path();
-  const auto file = [&](const std::string& name) { return (root / name).string(); };
-  const auto write = [&](const std::string& name, const std::string& bytes) {
-    if (given == nullptr) std::ofstream(file(name), std::ios::binary) << bytes;
-    return file(name);
-  };
-  const std::string ref = write("ref.dat", test::patchCaseReference());
-  const std::string folder = file("modules");
-  std::filesystem::create_directories(folder);
-  for (int copy = 0; copy < 6; ++copy) {
-    for (const test::PatchCase& c : test::patchCases()) {
-      write("modules/" + std::to_string(copy) + " " + c.name, c.module);
-    }
-    write("modules/" + std::to_string(copy) + " empty.esp", "");
-    write("modules/" + std::to_string(copy) + " notes.ess", "Not a saved game.\n");
-  }
-  // Listed in the folder, but it cannot be opened.
-  if (given == nullptr)
-    std::filesystem::create_directory_symlink(file("nowhere"), file("modules/3 gone.esp"));
-  const std::string missing = file("gone.esp");
-  const std::string lone = write("lone.esp", needsPatchModule());
-  const std::vector<Lines> runs = {{"--ref", ref, folder},
-                                   {"--ref", ref, missing, folder, lone, missing, folder},
-                                   {"--books", "--ref", ref, lone, folder, missing}};
-  if (given == nullptr) ::setenv(kShared, root.c_str(), 1);
-  const std::string outcomes = file("alone.txt");
-  // In a process of its own, pinned to one processor before its helpers start.
-  EXPECT_EXIT(
-      {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-          if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &one);
-            break;
-          }
-        }
-        if (::sched_setaffinity(0, sizeof one, &one) != 0 || helperCount() != 0) std::_Exit(2);
-        std::string all;
-        for (const Lines& args : runs) all += scanOnDisk(args) + "\n==\n";
-        std::ofstream(outcomes, std::ios::binary) << all;
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  ::unsetenv(kShared);
-  ASSERT_GT(helperCount(), 0u);
-  std::ifstream alone(outcomes, std::ios::binary);
-  std::vector<std::string> expected;
-  std::string block;
-  for (std::string line; std::getline(alone, line);) {
-    if (line == "==") {
-      expected.push_back(block);
-      block.clear();
-    } else {
-      block += line + "\n";
-    }
-  }
-  ASSERT_EQ(expected.size(), runs.size());
-  for (size_t run = 0; run < runs.size(); ++run) {
-    SCOPED_TRACE(run);
-    const std::string atOnce = scanOnDisk(runs[run]);
-    EXPECT_EQ(atOnce + "\n", expected[run]);
-    // Every kind of answer is among them.
-    for (const char* seen : {"\nYes\t", "\nNo\t", "cannot open", "is not a plugin or saved game"}) {
-      EXPECT_NE(atOnce.find(seen), std::string::npos) << seen;
-    }
-  }
-}
-#endif
 
 TEST_F(ScanVerb, BooksIsAnOptionOfScanAlone) {
   const std::string module = put("/m.esp", needsPatchModule());
