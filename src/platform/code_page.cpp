@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/this_system.h"
+
 namespace qs {
 
 namespace {
@@ -125,12 +127,8 @@ std::string utf8Of(std::string_view bytes, CodePage codePage) {
 }
 
 std::string hostFileName(std::string_view bytes, CodePage codePage) {
-#ifdef _WIN32
-  static_cast<void>(codePage);
-  return std::string(bytes);
-#else
+  if constexpr (kBuiltForWindows) return std::string(bytes);
   return utf8Of(bytes, codePage);
-#endif
 }
 
 }  // namespace qs
