@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_case.h"
+#include "platform/this_system.h"
 
 namespace qs {
 
@@ -182,10 +183,7 @@ std::string hostPathOf(const std::string& prefix, std::string_view windowsPath) 
 }
 
 std::string hostPathNear(const std::string& folder, const std::string& windowsPath) {
-#ifdef _WIN32
-  (void)folder;
-  return windowsPath;
-#else
+  if constexpr (kBuiltForWindows) return windowsPath;
   std::error_code error;
   for (std::filesystem::path at = std::filesystem::absolute(folder, error);
        !error && at.has_relative_path(); at = at.parent_path()) {
@@ -199,7 +197,6 @@ std::string hostPathNear(const std::string& folder, const std::string& windowsPa
     if (c == '\\') c = '/';
   }
   return slashes;
-#endif
 }
 
 std::optional<std::string> WineRegistry::systemReg() const {
