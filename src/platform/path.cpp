@@ -1,24 +1,14 @@
 #include "platform/path.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/this_system.h"
 
 namespace qs {
 
 namespace {
 size_t afterLastSeparator(std::string_view path) {
-#ifdef _WIN32
   // Windows takes "/" for a separator too, and no file name can hold one: a path typed as
   // "C:/Mods/a.esp" names a.esp in C:/Mods/, never a file "Mods/a.esp" on drive C.
-  const size_t cut = path.find_last_of("\\/:");
-#else
-  const size_t cut = path.find_last_of('/');
-#endif
+  const size_t cut = kBuiltForWindows ? path.find_last_of("\\/:") : path.find_last_of('/');
   return cut == std::string_view::npos ? 0 : cut + 1;
 }
 }  // namespace
@@ -32,11 +22,7 @@ std::string_view folderPart(std::string_view path) {
 }
 
 bool endsInSeparator(std::string_view path) {
-#ifdef _WIN32
-  return path.ends_with('\\') || path.ends_with('/');
-#else
-  return path.ends_with('/');
-#endif
+  return path.ends_with('/') || (kBuiltForWindows && path.ends_with('\\'));
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {
@@ -48,28 +34,6 @@ std::string joinPath(std::string_view folder, std::string_view name) {
   if (!endsInSeparator(folder)) joined.push_back(kPathSeparator);
   joined.append(name);
   return joined;
-}
-
-std::string programFolder() {
-#ifdef _WIN32
-  char buffer[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return std::string(folderPart(std::string_view(buffer, length)));
-#else
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::string();
-  return std::string(folderPart(self.string()));
-#endif
-}
-
-std::string localAppDataFolder() {
-#ifdef _WIN32
-  const char* folder = std::getenv("LOCALAPPDATA");
-  return folder != nullptr ? std::string(folder) : std::string();
-#else
-  return std::string();
-#endif
 }
 
 }  // namespace qs

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/this_system.h"
+
 namespace qs {
 
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+inline constexpr char kPathSeparator = kBuiltForWindows ? '\\' : '/';
 
 // The text after the last separator (on Windows a backslash, a slash or a drive colon).
 std::string_view fileNamePart(std::string_view path);
