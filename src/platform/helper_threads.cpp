@@ -1,14 +1,6 @@
 #include "platform/helper_threads.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -91,32 +83,6 @@ Helpers& helpers() {
 }
 
 }  // namespace
-
-unsigned usableProcessors() {
-  unsigned count = 0;
-#ifdef _WIN32
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0) {
-    count = static_cast<unsigned>(std::popcount(static_cast<uint64_t>(process)));
-  }
-#else
-  // A fixed cpu_set_t holds 1024 processors, and the kernel refuses a set smaller than
-  // its own: grow it until the kernel takes it.
-  for (size_t processors = CPU_SETSIZE; processors <= (size_t{1} << 16); processors *= 2) {
-    cpu_set_t* set = CPU_ALLOC(processors);
-    if (set == nullptr) break;
-    const size_t bytes = CPU_ALLOC_SIZE(processors);
-    const int result = ::sched_getaffinity(0, bytes, set);
-    const int error = errno;
-    if (result == 0) count = static_cast<unsigned>(CPU_COUNT_S(bytes, set));
-    CPU_FREE(set);
-    if (result == 0 || error != EINVAL) break;
-  }
-#endif
-  if (count == 0) count = std::thread::hardware_concurrency();
-  return std::max(1u, count);
-}
 
 unsigned helperCount() {
   return helpers().count();
