@@ -14,6 +14,13 @@ namespace qs {
 void* allocateBlock(size_t count, size_t size, size_t alignment);
 void freeBlock(void* block, size_t count, size_t size, size_t alignment) noexcept;
 
+// The system's part of those two, one file per system: a block of `bytes` in large pages,
+// or nullptr where the request is small or the system has no such pages (throws
+// std::bad_alloc where it has them but not the room); and the return of such a block,
+// false where the figures name none.
+void* largePageBlock(size_t bytes, size_t alignment);
+bool freeLargePageBlock(void* block, size_t bytes, size_t alignment) noexcept;
+
 template <typename T>
 class LargeBlockAllocator {
  public:
