@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/this_system.h"
+
 namespace qs {
 namespace {
 
@@ -370,22 +372,20 @@ std::string_view untilZero(std::string_view s) {
   return zero == nullptr ? s : s.substr(0, static_cast<const char*>(zero) - s.data());
 }
 
-#ifdef _WIN32
-// Windows: the user locale's table where it is one of the proven ones, else none.
-const Order* systemOrder() {
-  static const Order* const order = [] {
-    const std::optional<CodePage> codePage = userLocaleOrder();
-    return codePage ? &orderOf(*codePage) : nullptr;
-  }();
-  return order;
-}
-#else
 std::atomic<const Order*> gameOrder{&kOrder1252};
 
+// Windows: the user locale's table where it is one of the proven ones, else none.
+// Elsewhere the game's.
 const Order* systemOrder() {
+  if constexpr (kBuiltForWindows) {
+    static const Order* const order = [] {
+      const std::optional<CodePage> codePage = userLocaleOrder();
+      return codePage ? &orderOf(*codePage) : nullptr;
+    }();
+    return order;
+  }
   return gameOrder.load(std::memory_order_relaxed);
 }
-#endif
 
 int compareBy(const Table& table, std::string_view a, std::string_view b) {
   a = untilZero(a);
@@ -418,9 +418,7 @@ std::optional<CodePage> ansiOrder() {
 }
 
 void setAnsiOrder([[maybe_unused]] CodePage codePage) {
-#ifndef _WIN32
-  gameOrder.store(&orderOf(codePage), std::memory_order_relaxed);
-#endif
+  if constexpr (!kBuiltForWindows) gameOrder.store(&orderOf(codePage), std::memory_order_relaxed);
 }
 
 std::size_t primaryWeights(std::string_view text, std::span<char> weights) {
@@ -440,10 +438,9 @@ int portableAnsiCompare(std::string_view a, std::string_view b, CodePage codePag
   return compareBy(orderOf(codePage).table, a, b);
 }
 
-#ifndef _WIN32
 int ansiCompare(std::string_view a, std::string_view b) {
+  if constexpr (kBuiltForWindows) return windowsAnsiCompare(a, b);
   return compareBy(systemOrder()->table, a, b);
 }
-#endif
 
 }  // namespace qs

@@ -37,10 +37,11 @@ std::optional<CodePage> ansiOrder();
 // ansiCompare is the system's own: tests hold the weights to it there.
 std::size_t primaryWeights(std::string_view text, std::span<char> weights);
 
-#ifdef _WIN32
+// Windows only (ansi_order_win32.cpp), for the two above there:
 // The code page whose table is lstrcmpA's order here: the user locale (and the thread's,
 // which the function compares in) is that edition's and the ANSI code page its own.
 std::optional<CodePage> userLocaleOrder();
-#endif
+// lstrcmpA itself.
+int windowsAnsiCompare(std::string_view a, std::string_view b);
 
 }  // namespace qs

@@ -53,7 +53,7 @@ std::optional<CodePage> userLocaleOrder() {
 
 // The real function, which reads each text up to its first zero byte. Equal bytes are
 // equal texts to it, and such ties are common in a list.
-int ansiCompare(std::string_view a, std::string_view b) {
+int windowsAnsiCompare(std::string_view a, std::string_view b) {
   a = a.substr(0, a.find('\0'));
   b = b.substr(0, b.find('\0'));
   if (a == b) return 0;
