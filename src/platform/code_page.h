@@ -23,6 +23,8 @@ std::string_view encodingName(CodePage codePage);
 // stands for the control character of the same number.
 char16_t unicodeOf(char byte, CodePage codePage);
 std::string utf8Of(std::string_view bytes, CodePage codePage);
+// One code point as UTF-8 (a lone surrogate as the three bytes of its number).
+void appendUtf8(std::string& out, char32_t code);
 
 // A file name in the game's code page as the host's file system names it: on Windows as it
 // is (the ANSI file functions take it so); elsewhere in UTF-8, as Wine turns a program's

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/ascii.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/path_case.h"
 #include "platform/registry.h"
@@ -163,16 +164,7 @@ std::optional<std::string> jsonString(std::string_view text, size_t& at) {
       at += 4;
       // Paths are ASCII or come as UTF-8 already; a \u escape outside the basic plane's
       // first two blocks is written as UTF-8 of its code unit.
-      if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-      } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-      }
+      appendUtf8(out, code);
       continue;
     }
     out.push_back(e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e);
