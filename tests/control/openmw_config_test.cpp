@@ -275,7 +275,7 @@ TEST(OpenMwConfig, TokensAndRelativePathsAsTheEngineHasThemSince048) {
   const Case cases[] = {
       {"Data Files", folder + "Data Files", &tokens},
       {"\"mods/a b\"", folder + "mods/a b", &tokens},
-      {"../shared", folder + "../shared", &tokens},
+      {"../common", folder + "../common", &tokens},
       {rooted, rooted, &tokens},
       {fromRoot, fromRootResolved, &tokens},
       {"?userdata?data", "/ud/data", &tokens},
