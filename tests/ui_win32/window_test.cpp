@@ -537,7 +537,7 @@ TEST_F(Window, LongPathsShowTheirFileNames) {
 }
 
 TEST_F(Window, StaysLiveDuringAScan) {
-  const std::string module = unscriptedBooks(300000);
+  const std::string module = unscriptedBooks(1200000);
   folder.write("one.esp", module);
   auto window = start();
   window->click(qs::TBItem1);
