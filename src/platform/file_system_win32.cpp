@@ -58,6 +58,11 @@ OVERLAPPED at(uint64_t offset) {
 constexpr uint64_t kHoldRangeStart = uint64_t{1} << 62;
 constexpr int kHoldAttempts = 16;
 
+// Another reader of an unshared file (a second run reading the data file, a virus scanner
+// glancing at a new module) keeps it only for moments: an open waits that long for it, and
+// only a file still taken after that is in use (or, held, being patched).
+constexpr DWORD kSharingWaitMs = 1000;
+
 // A single ReadFile or WriteFile moves at most this much.
 constexpr size_t kMaxChunk = 1u << 30;
 
@@ -303,10 +308,21 @@ class Win32FileSystem final : public FileSystem {
       throw FileError(path, std::string(kNotRegularFile));
     }
     // Not shared, as the program has always opened modules: nobody writes them meanwhile.
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    DWORD pause = 2;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_SUCCESS;
+    for (;;) {
+      handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) break;
+      error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) break;
+      if (GetTickCount64() - start >= kSharingWaitMs) break;
+      Sleep(pause);
+      pause = std::min<DWORD>(pause * 2, 50);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
       if (held && error == ERROR_SHARING_VIOLATION) {
         throw FileBusy(path, "another program is patching it.");
       }
@@ -319,7 +335,7 @@ class Win32FileSystem final : public FileSystem {
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size)) {
-      const DWORD error = GetLastError();
+      error = GetLastError();
       CloseHandle(handle);
       fail(path, error);
     }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "module/read_stream.h"
 #include "platform/file_system.h"
@@ -48,6 +51,29 @@ TEST(FileSharing, AModuleIsReadWithoutSharing) {
   const auto input = systemFileSystem().openRead(module);
   const OtherProgram writer(module, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   EXPECT_FALSE(writer.opened()) << "another program could write the module while it is read";
+}
+
+// Two runs reading the data file at once, or a scanner glancing at a module, take it for
+// moments only: neither a read nor a hold may fail for that.
+TEST(FileSharing, AFileTakenForAMomentIsWaitedFor) {
+  for (const bool held : {false, true}) {
+    TempDir dir;
+    const std::string module = dir.write("Mod.esp", "TES3");
+    auto other = std::make_unique<OtherProgram>(module, GENERIC_READ, 0);
+    ASSERT_TRUE(other->opened());
+    std::thread letGo([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      other.reset();
+    });
+    try {
+      const auto input =
+          held ? systemFileSystem().openHeld(module) : systemFileSystem().openRead(module);
+      EXPECT_EQ(input->size(), 4u);
+    } catch (const FileError& error) {
+      ADD_FAILURE() << (held ? "held: " : "read: ") << error.what();
+    }
+    letGo.join();
+  }
 }
 
 TEST(FileSharing, AModuleHeldOpenByAnotherProgramIsNotReplaced) {
