@@ -2,20 +2,29 @@
 // print, exit) against the system's own tools on the same files, each pinned to a number
 // of processors as taskset pins a command, with the files in the system's cache.
 //   bench_cli [--size MB] [--seed N] [--repeat N] [--cores LIST] [--work DIR]
+//             [--only NAME,...] [--qspatch FILE]
 // LIST: processor counts, "all" for every processor this process may use (default
-// "2,all"). For each count C it prints, R being the median of (qspatch / the tool) over
-// pairs run back to back:
-//   bench cli_scan_Ccpu ratio R        qspatch scan / dd bs=1M, the usual module
-//   bench cli_scan_small_Ccpu ratio R  the same on the module of many small records
-//   bench cli_scan_small_pages_Ccpu ratio R   and on a copy of it that the file cache
-//                                      holds in small pages (written 4 KiB at a time)
-//   bench cli_index_Ccpu ratio R       qspatch index / esmtool dump (where installed),
-//                                      both printing to /dev/null
-//   bench cli_patch_Ccpu ratio R       qspatch patch / cp and sync twice, as the backup
-//                                      and the rewrite are flushed and moved
-// and once, on all processors, the peak memory of qspatch scan:
+// "2,all"). The file lines run in the work folder and, as root where mkfs.xfs and
+// mkfs.btrfs are installed, on an XFS and a btrfs file system that it makes on loop images
+// in the work folder and removes at the end (a file system it cannot make gets one line
+// saying why). For each file system FS (none named for the work folder: "_xfs", "_btrfs")
+// and each count C it prints, R being the median of (qspatch / the tool) over pairs run
+// back to back:
+//   bench cli_scan[FS]_Ccpu ratio R        qspatch scan / dd bs=1M, the usual module
+//   bench cli_scan_small[FS]_Ccpu ratio R  the same on the module of many small records
+//   bench cli_scan_small_pages[FS]_Ccpu ratio R   and on a copy of it that the file
+//                                          cache holds in small pages (written 4 KiB at a time)
+//   bench cli_index[FS]_Ccpu ratio R       qspatch index / esmtool dump (where installed),
+//                                          both printing to /dev/null
+//   bench cli_patch[FS]_Ccpu ratio R       qspatch patch / the floor: the backup by
+//                                          cp --reflink=auto, flushed, the module written
+//                                          once more beside it, flushed, and renamed over it
+// and once, in the work folder on all processors, the peak memory of qspatch scan:
 //   bench cli_memory ratio R           bytes per record beyond the module's own / 64
 //   bench cli_empty_books ratio R      peak for 4 million empty books / 400 MiB
+// --only takes line names without the processor count (cli_patch_xfs, cli_memory; a
+// trailing * takes every name that begins so); --qspatch times another build's qspatch
+// (default the one beside bench_cli).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -29,11 +38,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_args.h"
+#include "loop_file_system.h"
 #include "module_generator.h"
 #include "support/module_writer.h"
 
@@ -87,6 +98,8 @@ Run runOn(const Command& command, const std::vector<int>& processors) {
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
   if (child == 0) {
+    // A group of its own, so that a signal's cleanup can stop it and all it started.
+    ::setpgid(0, 0);
     cpu_set_t set;
     CPU_ZERO(&set);
     for (const int cpu : processors) CPU_SET(cpu, &set);
@@ -99,9 +112,13 @@ Run runOn(const Command& command, const std::vector<int>& processors) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  ::setpgid(child, child);
+  setRunningCommand(child);
   int status = 0;
   rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
+  const pid_t waited = ::wait4(child, &status, 0, &usage);
+  setRunningCommand(0);
+  if (waited != child) throw std::runtime_error("wait4");
   Run run;
   run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -166,10 +183,6 @@ std::string programFolder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-void copyFile(const std::string& from, const std::string& to) {
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-}
-
 void removeIfThere(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -217,97 +230,295 @@ std::vector<std::vector<int>> processorSets(const std::string& list) {
   return sets;
 }
 
+// The lines --only names: exact names, or a prefix that ends in '*'; every line without it.
+class Selection {
+ public:
+  explicit Selection(const std::string& list) {
+    size_t from = 0;
+    while (from < list.size()) {
+      const size_t comma = std::min(list.find(',', from), list.size());
+      if (comma > from) patterns_.push_back(list.substr(from, comma - from));
+      from = comma + 1;
+    }
+  }
+  bool wants(const std::string& name) const {
+    if (patterns_.empty()) return true;
+    return std::any_of(patterns_.begin(), patterns_.end(),
+                       [&](const std::string& pattern) { return matches(pattern, name); });
+  }
+  // A name that no line has is a typo that would measure nothing.
+  void check(const std::vector<std::string>& known) const {
+    for (const std::string& pattern : patterns_) {
+      if (std::none_of(known.begin(), known.end(),
+                       [&](const std::string& name) { return matches(pattern, name); })) {
+        std::string names;
+        for (const std::string& name : known) names += " " + name;
+        throw std::invalid_argument("--only: no line " + pattern + "; the lines:" + names);
+      }
+    }
+  }
+
+ private:
+  static bool matches(const std::string& pattern, const std::string& name) {
+    if (!pattern.empty() && pattern.back() == '*') {
+      return name.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    }
+    return name == pattern;
+  }
+  std::vector<std::string> patterns_;
+};
+
+struct Settings {
+  uint64_t bytes = 0;
+  uint32_t seed = 1;
+  int repeat = 7;
+  std::string qspatch;
+  std::string esmtool = "/usr/games/esmtool";
+};
+
+// A folder the file lines run in, and the name its lines carry after their own.
+struct Place {
+  std::string kind;
+  std::string suffix;
+  std::string dir;
+};
+
+// Flushes what was written to the place's file system, so that none of it reaches the disk
+// inside a timed flush.
+void syncFileSystem(const std::string& dir) {
+  const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || ::syncfs(folder) != 0) {
+    throw std::runtime_error("syncfs " + dir + ": " + std::strerror(errno));
+  }
+  ::close(folder);
+}
+
+// The files of one place, each written when a line first needs it, all removed at the end.
+class PlaceFiles {
+ public:
+  PlaceFiles(const Place& place, const Settings& settings) : place_(place), settings_(settings) {}
+  ~PlaceFiles() {
+    for (const std::string& made : made_) removeIfThere(made);
+  }
+  PlaceFiles(const PlaceFiles&) = delete;
+  PlaceFiles& operator=(const PlaceFiles&) = delete;
+
+  std::string path(const std::string& name) {
+    std::string full = place_.dir + "/" + name;
+    if (std::find(made_.begin(), made_.end(), full) == made_.end()) made_.push_back(full);
+    return full;
+  }
+  const std::string& usual() { return module(usual_, "bench_cli_usual.esp", "usual"); }
+  const std::string& small() { return module(small_, "bench_cli_small.esp", "small"); }
+  const GeneratedModule& smallMade() {
+    small();
+    return smallMade_;
+  }
+  const std::string& smallPages() {
+    if (smallPages_.empty()) {
+      const std::string to = path("bench_cli_small_pages.esp");
+      copyInSmallPieces(small(), to);
+      smallPages_ = to;
+    }
+    return smallPages_;
+  }
+
+ private:
+  const std::string& module(std::string& slot, const char* name, const char* mix) {
+    if (slot.empty()) {
+      const std::string to = path(name);
+      const GeneratedModule made =
+          writeModuleFile(to, namedMix(mix, settings_.bytes, settings_.seed));
+      if (&slot == &small_) smallMade_ = made;
+      slot = to;
+    }
+    return slot;
+  }
+
+  const Place& place_;
+  const Settings& settings_;
+  std::vector<std::string> made_;
+  std::string usual_, small_, smallPages_;
+  GeneratedModule smallMade_;
+};
+
+struct LineContext {
+  std::string name;  // the line's name with its place's, without the processor count
+  const Place& place;
+  PlaceFiles& files;
+  const Settings& settings;
+};
+
+Command ddOf(const std::string& file) {
+  return Command{{"/bin/dd", "if=" + file, "of=/dev/null", "bs=1M", "status=none"}};
+}
+Command scanOf(const Settings& settings, const std::string& file) {
+  return Command{{settings.qspatch, "scan", file}, "/dev/null", {0, 3}};
+}
+void nothing() {}
+
+void scanLine(LineContext& line, const std::string& file, const std::vector<int>& processors) {
+  comparePair(line.name, ddOf(file), "dd bs=1M", scanOf(line.settings, file), "qspatch scan",
+              processors, line.settings.repeat, nothing);
+}
+
+void scanUsual(LineContext& line, const std::vector<int>& processors) {
+  scanLine(line, line.files.usual(), processors);
+}
+void scanSmall(LineContext& line, const std::vector<int>& processors) {
+  scanLine(line, line.files.small(), processors);
+}
+void scanSmallPages(LineContext& line, const std::vector<int>& processors) {
+  scanLine(line, line.files.smallPages(), processors);
+}
+
+void indexSmall(LineContext& line, const std::vector<int>& processors) {
+  if (::access(line.settings.esmtool.c_str(), X_OK) != 0) {
+    std::printf("(no %s: qspatch index not compared)\n", line.settings.esmtool.c_str());
+    return;
+  }
+  const std::string& small = line.files.small();
+  comparePair(line.name, Command{{line.settings.esmtool, "dump", small}}, "esmtool dump",
+              Command{{line.settings.qspatch, "index", small}}, "qspatch index", processors,
+              line.settings.repeat, nothing);
+}
+
+// The floor of a patch: the backup as the file system copies best (a reflink where it has
+// them), made durable; the module written once more beside it, made durable; the rename.
+void patchModule(LineContext& line, const std::vector<int>& processors) {
+  const std::string& original = line.files.small();
+  const std::string module = line.files.path("bench_cli_patch.esp");
+  const std::string backup = line.files.path("bench_cli_patch.esp.bak");
+  const std::string rewrite = line.files.path("bench_cli_patch.esp.floor.tmp");
+  const Command floor{{"/bin/sh", "-c",
+                       "cp --reflink=auto \"$1\" \"$1.bak\" && sync \"$1.bak\" && "
+                       "dd if=\"$1\" of=\"$1.floor.tmp\" bs=1M status=none conv=fsync && "
+                       "mv \"$1.floor.tmp\" \"$1\"",
+                       "sh", module}};
+  const Command patch{{line.settings.qspatch, "patch", "--yes", module}};
+  // Each side starts from the unpatched module, written in large blocks, and no backup.
+  const auto putBack = [&] {
+    copyInBlocks(original, module);
+    removeIfThere(backup);
+    removeIfThere(rewrite);
+    syncFileSystem(line.place.dir);
+  };
+  comparePair(line.name, floor, "cp --reflink=auto, sync, dd, mv", patch, "qspatch patch",
+              processors, line.settings.repeat, putBack);
+}
+
+struct FileLine {
+  const char* name;
+  void (*run)(LineContext&, const std::vector<int>&);
+};
+constexpr FileLine kFileLines[] = {
+    {"cli_scan", scanUsual},                   // the usual mix
+    {"cli_scan_small", scanSmall},             // many small records
+    {"cli_scan_small_pages", scanSmallPages},  // the same in small cache pages
+    {"cli_index", indexSmall},
+    {"cli_patch", patchModule},
+};
+// The loop file systems, in the order they run, after the work folder.
+constexpr const char* kLoopKinds[] = {"xfs", "btrfs"};
+
+// Peak memory: qspatch scan against the same scan of a module of one record, whose peak
+// is the program's own.
+void memoryLines(const Selection& only, PlaceFiles& files, const Settings& settings) {
+  const std::vector<int> all = allowedProcessors();
+  if (only.wants("cli_memory")) {
+    const std::string tiny = files.path("bench_cli_tiny.esp");
+    writeEmptyBooks(tiny, 1);
+    const double ownMiB = runOn(scanOf(settings, tiny), all).peakMiB;
+    const GeneratedModule& made = files.smallMade();
+    const double smallMiB = runOn(scanOf(settings, files.small()), all).peakMiB;
+    const double fileMiB = static_cast<double>(made.bytes) / kMiB;
+    const double perRecord =
+        std::max(0.0, smallMiB - ownMiB - fileMiB) * kMiB / static_cast<double>(made.records);
+    std::printf(
+        "peak memory of qspatch scan: %.1f MiB for a module of one record; %.1f MiB for "
+        "the %.1f MiB module of %llu records (%.0f bytes a record beyond its bytes)\n",
+        ownMiB, smallMiB, fileMiB, static_cast<unsigned long long>(made.records), perRecord);
+    std::printf("bench cli_memory ratio %.2f\n", perRecord / 64.0);
+  }
+  if (only.wants("cli_empty_books")) {
+    const std::string empty = files.path("bench_cli_empty_books.esp");
+    constexpr uint64_t kEmptyBooks = 4'000'000;
+    writeEmptyBooks(empty, kEmptyBooks);
+    const double emptyMiB = runOn(scanOf(settings, empty), all).peakMiB;
+    std::printf("peak memory of qspatch scan: %.1f MiB for 4 million empty books (%.1f MiB)\n",
+                emptyMiB, static_cast<double>(std::filesystem::file_size(empty)) / kMiB);
+    std::printf("bench cli_empty_books ratio %.2f\n", emptyMiB / 400.0);
+  }
+  std::fflush(stdout);
+}
+
 int run(int argc, char** argv) {
-  const Args args = Args::parse(argc, argv, {"size", "seed", "repeat", "cores", "work"});
-  const uint64_t megabytes = args.number("size", 100);
-  const auto seed = static_cast<uint32_t>(args.number("seed", 1));
-  const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 7)));
+  const Args args =
+      Args::parse(argc, argv, {"size", "seed", "repeat", "cores", "work", "only", "qspatch"});
+  Settings settings;
+  settings.bytes = args.number("size", 100) * 1000 * 1000;
+  settings.seed = static_cast<uint32_t>(args.number("seed", 1));
+  settings.repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 7)));
+  settings.qspatch = std::filesystem::absolute(args.text("qspatch", programFolder() + "/qspatch"));
   const std::string work = std::filesystem::absolute(args.text("work", ".")).string();
   const std::vector<std::vector<int>> sets = processorSets(args.text("cores", "2,all"));
+  const Selection only(args.text("only", ""));
 
-  const std::string qspatch = programFolder() + "/qspatch";
-  const std::string usual = work + "/bench_cli_usual.esp";
-  const std::string small = work + "/bench_cli_small.esp";
-  const std::string original = work + "/bench_cli_original.esp";
-  const std::string module = work + "/bench_cli_patch.esp";
-  writeModuleFile(usual, namedMix("usual", megabytes * 1000 * 1000, seed));
-  const GeneratedModule made =
-      writeModuleFile(small, namedMix("small", megabytes * 1000 * 1000, seed));
-  copyFile(small, original);
-  const std::string smallPages = work + "/bench_cli_small_pages.esp";
-  copyInSmallPieces(small, smallPages);
+  std::vector<Place> places = {{fileSystemType(work), "", work}};
+  for (const char* kind : kLoopKinds) places.push_back({kind, std::string("_") + kind, ""});
+  std::vector<std::string> known;
+  for (const Place& place : places) {
+    for (const FileLine& line : kFileLines) known.push_back(line.name + place.suffix);
+  }
+  known.insert(known.end(), {"cli_memory", "cli_empty_books"});
+  only.check(known);
+  std::printf("qspatch: %s\n", settings.qspatch.c_str());
 
-  const std::string esmtool = "/usr/games/esmtool";
-  const bool haveEsmtool = ::access(esmtool.c_str(), X_OK) == 0;
-  const auto dd = [](const std::string& file) {
-    return Command{{"/bin/dd", "if=" + file, "of=/dev/null", "bs=1M", "status=none"}};
-  };
-  const auto scan = [&](const std::string& file) {
-    return Command{{qspatch, "scan", file}, "/dev/null", {0, 3}};
-  };
-  const Command index{{qspatch, "index", small}};
-  const Command dump{{esmtool, "dump", small}};
-  const Command patch{{qspatch, "patch", "--yes", module}};
-  const Command copies{{"/bin/sh", "-c",
-                        "for n in one two; do cp \"$1\" \"$2/copy.tmp\" && sync \"$2/copy.tmp\" && "
-                        "mv \"$2/copy.tmp\" \"$2/copy_$n.esp\" && sync \"$2\" || exit 1; done",
-                        "sh", original, work}};
-  const auto nothing = [] {};
-  // Each patch starts from the unpatched module with no backup, each copy from no copies,
-  // and nothing written before reaches the disk inside a timed flush.
-  const auto putBack = [&] {
-    copyFile(original, module);
-    for (const char* leftover : {".bak", ".tmp"}) removeIfThere(module + leftover);
-    removeIfThere(work + "/copy_one.esp");
-    removeIfThere(work + "/copy_two.esp");
-    ::sync();
-  };
-
-  for (const std::vector<int>& processors : sets) {
-    comparePair("cli_scan", dd(usual), "dd bs=1M", scan(usual), "qspatch scan", processors, repeat,
-                nothing);
-    comparePair("cli_scan_small", dd(small), "dd bs=1M", scan(small), "qspatch scan", processors,
-                repeat, nothing);
-    comparePair("cli_scan_small_pages", dd(smallPages), "dd bs=1M", scan(smallPages),
-                "qspatch scan", processors, repeat, nothing);
-    if (haveEsmtool) {
-      comparePair("cli_index", dump, "esmtool dump", index, "qspatch index", processors, repeat,
-                  nothing);
-    } else {
-      std::printf("(no %s: qspatch index not compared)\n", esmtool.c_str());
+  int status = 0;
+  for (Place& place : places) {
+    const bool isWork = place.suffix.empty();
+    bool wanted = isWork && (only.wants("cli_memory") || only.wants("cli_empty_books"));
+    for (const FileLine& line : kFileLines) wanted = wanted || only.wants(line.name + place.suffix);
+    if (!wanted) continue;
+    std::unique_ptr<LoopFileSystem> mounted;
+    if (!isWork) {
+      std::string why;
+      // Room for every file a place holds at once, most of it never written (sparse).
+      mounted =
+          LoopFileSystem::make(place.kind, work, 16 * settings.bytes + (uint64_t{1} << 30), why);
+      if (!mounted) {
+        std::printf("skipped %s: %s\n", place.kind.c_str(), why.c_str());
+        continue;
+      }
+      place.dir = mounted->root();
     }
-    comparePair("cli_patch", copies, "cp, sync, mv, sync; twice", patch, "qspatch patch",
-                processors, repeat, putBack);
+    std::printf("file system: %s, %s%s\n", place.kind.c_str(), place.dir.c_str(),
+                isWork ? " (the work folder)" : " (a loop image in the work folder)");
+    std::fflush(stdout);
+    PlaceFiles files(place, settings);
+    for (const std::vector<int>& processors : sets) {
+      for (const FileLine& fileLine : kFileLines) {
+        LineContext line{fileLine.name + place.suffix, place, files, settings};
+        if (!only.wants(line.name)) continue;
+        try {
+          fileLine.run(line, processors);
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "bench_cli: %s on %zu processor(s) failed: %s\n", line.name.c_str(),
+                       processors.size(), error.what());
+          status = 1;
+        }
+      }
+    }
+    if (isWork) {
+      try {
+        memoryLines(only, files, settings);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_cli: the memory lines failed: %s\n", error.what());
+        status = 1;
+      }
+    }
   }
-  putBack();
-  removeIfThere(module);
-
-  // Peak memory: qspatch scan against the same scan of a module of one record, whose peak
-  // is the program's own.
-  const std::vector<int> all = allowedProcessors();
-  const std::string tiny = work + "/bench_cli_tiny.esp";
-  writeEmptyBooks(tiny, 1);
-  const double ownMiB = runOn(scan(tiny), all).peakMiB;
-  const double smallMiB = runOn(scan(small), all).peakMiB;
-  const std::string empty = work + "/bench_cli_empty_books.esp";
-  constexpr uint64_t kEmptyBooks = 4'000'000;
-  writeEmptyBooks(empty, kEmptyBooks);
-  const double emptyMiB = runOn(scan(empty), all).peakMiB;
-  const double fileMiB = static_cast<double>(made.bytes) / kMiB;
-  const double perRecord =
-      std::max(0.0, smallMiB - ownMiB - fileMiB) * kMiB / static_cast<double>(made.records);
-  std::printf(
-      "peak memory of qspatch scan: %.1f MiB for a module of one record; %.1f MiB for "
-      "the %.1f MiB module of %llu records (%.0f bytes a record beyond its bytes); "
-      "%.1f MiB for 4 million empty books (%.1f MiB)\n",
-      ownMiB, smallMiB, fileMiB, static_cast<unsigned long long>(made.records), perRecord, emptyMiB,
-      static_cast<double>(std::filesystem::file_size(empty)) / kMiB);
-  std::printf("bench cli_memory ratio %.2f\n", perRecord / 64.0);
-  std::printf("bench cli_empty_books ratio %.2f\n", emptyMiB / 400.0);
-  for (const std::string& path : {usual, small, smallPages, original, tiny, empty}) {
-    removeIfThere(path);
-  }
-  return 0;
+  return status;
 }
 
 }  // namespace

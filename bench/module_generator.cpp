@@ -1,5 +1,8 @@
 #include "module_generator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -252,6 +255,24 @@ GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
               static_cast<unsigned long long>(made.books),
               static_cast<unsigned long long>(made.scriptedBooks), mix.seed);
   return made;
+}
+
+void copyInBlocks(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<char> block(size_t{1} << 20);
+  bool copied = in >= 0 && out >= 0;
+  while (copied) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    copied = ::write(out, block.data(), static_cast<size_t>(got)) == got;
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0 && ::close(out) != 0) copied = false;
+  if (!copied) throw std::runtime_error("cannot copy " + from + " to " + to);
 }
 
 void copyInSmallPieces(const std::string& from, const std::string& to) {

@@ -45,6 +45,10 @@ GeneratedModule writeModuleInBlocks(const std::string& path, const ModuleMix& mi
 // The same, then prints the line that says what it holds.
 GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix);
 
+// A copy written in 1 MiB blocks, as writeModuleInBlocks writes (a plain read and write:
+// a copy by the file system could share the source's blocks and leave the copy uncached).
+void copyInBlocks(const std::string& from, const std::string& to);
+
 // A copy written 4 KiB at a time, which the file cache holds in small pages, as systems
 // without large pages in their cache hold every file; writeModuleFile's modules, written
 // in 1 MiB blocks, sit in large ones where the system has them.

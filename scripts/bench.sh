@@ -64,16 +64,33 @@ start_x() {
   fi
 }
 
+# Interrupted, the benchmark running is stopped (bench_cli unmounts and removes its file
+# systems on SIGTERM) before its scratch folder goes.
+running=""
+work=""
+on_signal() {
+  if [ -n "$running" ]; then
+    kill -TERM "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+  fi
+  [ -z "$work" ] || rm -rf "$work"
+  exit 130
+}
+trap on_signal INT TERM
+
 run_one() {
   local bench=$1
   shift
-  local work
   work=$(mktemp -d "$scratch_root/qs-bench.XXXXXX")
-  if ! "$bench" --work "$work" "$@"; then
+  "$bench" --work "$work" "$@" &
+  running=$!
+  if ! wait "$running"; then
     echo "bench: $(basename "$bench") failed" >&2
     status=1
   fi
+  running=""
   rm -rf "$work"
+  work=""
 }
 
 for bench in "$build"/bin/bench_*; do

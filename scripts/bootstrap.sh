@@ -18,9 +18,9 @@ for group in "${groups[@]}"; do
                    fontconfig fonts-dejavu-core fonts-liberation xvfb xauth openbox xdotool
                    x11-xserver-utils) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    # The window manager for the window bench on Xvfb, and esmtool (openmw-cs), which
-    # bench_cli compares qspatch index with.
-    bench) packages+=(openbox openmw-cs) ;;
+    # The window manager for the window bench on Xvfb, esmtool (openmw-cs), which
+    # bench_cli compares qspatch index with, and the makers of its XFS and btrfs.
+    bench) packages+=(openbox openmw-cs xfsprogs btrfs-progs) ;;
     # Xvfb and Wine's own fonts for the window tests under Wine.
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth) ;;
     # make dist's checkers of the .deb, its metainfo, desktop entry and MIME types, and
