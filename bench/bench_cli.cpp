@@ -19,6 +19,11 @@
 //   bench cli_patch[FS]_Ccpu ratio R       qspatch patch / the floor: the backup by
 //                                          cp --reflink=auto, flushed, the module written
 //                                          once more beside it, flushed, and renamed over it
+//   bench cli_scan_modules[FS]_Ccpu ratio R   qspatch scan / cat of a folder of 33 plugins
+//                                          and saved games of 2 KB to 20 MiB
+//   bench cli_scan_plugins[FS]_Ccpu ratio R   the same for 1,600 small plugins
+//   bench cli_patch_plugins[FS]_Ccpu ratio R  qspatch patch of those / cp -a of the folder
+//                                          twice and one sync -f (medians of at most 3)
 // and once, in the work folder on all processors, the peak memory of qspatch scan:
 //   bench cli_memory ratio R           bytes per record beyond the module's own / 64
 //   bench cli_empty_books ratio R      peak for 4 million empty books / 400 MiB
@@ -150,16 +155,26 @@ struct Side {
   }
 };
 
+// The last minute's load average, said beside the figures.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string load;
+  return in >> load ? load : "unknown";
+}
+
 // Runs the pair `repeat` times back to back, after one untimed run of each that warms the
-// cache and the code; `before` runs untimed ahead of each side (putting files back).
+// cache and the code (unless `warm` is false); `before` runs untimed ahead of each side
+// (putting files back).
 template <typename Before>
 double comparePair(const std::string& name, const Command& tool, const char* toolName,
                    const Command& ours, const char* oursName, const std::vector<int>& processors,
-                   int repeat, Before before) {
-  before();
-  runOn(tool, processors);
-  before();
-  runOn(ours, processors);
+                   int repeat, Before before, bool warm = true) {
+  if (warm) {
+    before();
+    runOn(tool, processors);
+    before();
+    runOn(ours, processors);
+  }
   Side toolSide;
   Side oursSide;
   std::vector<double> ratios;
@@ -170,7 +185,8 @@ double comparePair(const std::string& name, const Command& tool, const char* too
     oursSide.add(runOn(ours, processors));
     ratios.push_back(oursSide.ms.back() / toolSide.ms.back());
   }
-  std::printf("%s on %zu processor(s), medians of %d:\n", name.c_str(), processors.size(), repeat);
+  std::printf("%s on %zu processor(s), medians of %d, load %s:\n", name.c_str(), processors.size(),
+              repeat, loadAverage().c_str());
   toolSide.print(toolName);
   oursSide.print(oursName);
   const double ratio = median(ratios);
@@ -298,7 +314,8 @@ class PlaceFiles {
  public:
   PlaceFiles(const Place& place, const Settings& settings) : place_(place), settings_(settings) {}
   ~PlaceFiles() {
-    for (const std::string& made : made_) removeIfThere(made);
+    std::error_code ignored;
+    for (const std::string& made : made_) std::filesystem::remove_all(made, ignored);
   }
   PlaceFiles(const PlaceFiles&) = delete;
   PlaceFiles& operator=(const PlaceFiles&) = delete;
@@ -314,6 +331,21 @@ class PlaceFiles {
     small();
     return smallMade_;
   }
+  struct Folder {
+    std::string path;
+    std::vector<std::string> files;
+  };
+  const Folder& modules() {
+    return folder(modules_, "bench_cli_modules",
+                  [&](const std::string& at) { return writeModuleFolder(at, settings_.seed); });
+  }
+  const Folder& plugins() {
+    return folder(plugins_, "bench_cli_plugins", [&](const std::string& at) {
+      return writeSmallPlugins(at, kSmallPlugins, settings_.seed);
+    });
+  }
+  static constexpr int kSmallPlugins = 1600;
+
   const std::string& smallPages() {
     if (smallPages_.empty()) {
       const std::string to = path("bench_cli_small_pages.esp");
@@ -335,10 +367,26 @@ class PlaceFiles {
     return slot;
   }
 
+  template <typename Write>
+  const Folder& folder(Folder& slot, const char* name, Write write) {
+    if (slot.path.empty()) {
+      const std::string at = path(name);
+      std::filesystem::create_directory(at);
+      slot.files = write(at);
+      slot.path = at;
+      uint64_t bytes = 0;
+      for (const std::string& file : slot.files) bytes += std::filesystem::file_size(file);
+      std::printf("folder: %zu modules, %.1f MB in all\n", slot.files.size(),
+                  static_cast<double>(bytes) / 1e6);
+    }
+    return slot;
+  }
+
   const Place& place_;
   const Settings& settings_;
   std::vector<std::string> made_;
   std::string usual_, small_, smallPages_;
+  Folder modules_, plugins_;
   GeneratedModule smallMade_;
 };
 
@@ -392,7 +440,7 @@ void patchModule(LineContext& line, const std::vector<int>& processors) {
   const std::string rewrite = line.files.path("bench_cli_patch.esp.floor.tmp");
   const Command floor{{"/bin/sh", "-c",
                        "cp --reflink=auto \"$1\" \"$1.bak\" && sync \"$1.bak\" && "
-                       "dd if=\"$1\" of=\"$1.floor.tmp\" bs=1M status=none conv=fsync && "
+                       "cp --reflink=never \"$1\" \"$1.floor.tmp\" && sync \"$1.floor.tmp\" && "
                        "mv \"$1.floor.tmp\" \"$1\"",
                        "sh", module}};
   const Command patch{{line.settings.qspatch, "patch", "--yes", module}};
@@ -403,8 +451,47 @@ void patchModule(LineContext& line, const std::vector<int>& processors) {
     removeIfThere(rewrite);
     syncFileSystem(line.place.dir);
   };
-  comparePair(line.name, floor, "cp --reflink=auto, sync, dd, mv", patch, "qspatch patch",
+  comparePair(line.name, floor, "cp --reflink=auto, sync, cp, sync, mv", patch, "qspatch patch",
               processors, line.settings.repeat, putBack);
+}
+
+// A folder's modules scanned against reading them all, as cat reads files one after another.
+void scanFolderLine(LineContext& line, const PlaceFiles::Folder& folder,
+                    const std::vector<int>& processors) {
+  Command cat{{"/bin/cat"}};
+  cat.argv.insert(cat.argv.end(), folder.files.begin(), folder.files.end());
+  comparePair(line.name, cat, "cat", scanOf(line.settings, folder.path), "qspatch scan", processors,
+              line.settings.repeat, nothing);
+}
+void scanModules(LineContext& line, const std::vector<int>& processors) {
+  scanFolderLine(line, line.files.modules(), processors);
+}
+void scanPlugins(LineContext& line, const std::vector<int>& processors) {
+  scanFolderLine(line, line.files.plugins(), processors);
+}
+
+// Patching every small plugin of a folder against copying the folder twice (the backups and
+// the rewrites) and one flush of the file system for all.
+void patchPlugins(LineContext& line, const std::vector<int>& processors) {
+  const PlaceFiles::Folder& source = line.files.plugins();
+  const std::string folder = line.files.path("bench_cli_plugins_patch");
+  const std::string copyOne = line.files.path("bench_cli_plugins_copy_one");
+  const std::string copyTwo = line.files.path("bench_cli_plugins_copy_two");
+  const Command floor{{"/bin/sh", "-c",
+                       "cp -a \"$1\" \"$2\" && cp -a \"$1\" \"$3\" && sync -f \"$1\"", "sh", folder,
+                       copyOne, copyTwo}};
+  const Command patch{{line.settings.qspatch, "patch", "--yes", folder}};
+  const auto putBack = [&] {
+    for (const std::string& gone : {folder, copyOne, copyTwo}) std::filesystem::remove_all(gone);
+    std::filesystem::create_directory(folder);
+    for (const std::string& file : source.files) {
+      copyInBlocks(file, folder + "/" + std::filesystem::path(file).filename().string());
+    }
+    syncFileSystem(line.place.dir);
+  };
+  // A patch of the folder takes seconds: fewer pairs, and the put-back warms what matters.
+  comparePair(line.name, floor, "cp -a twice, sync -f", patch, "qspatch patch", processors,
+              std::min(line.settings.repeat, 3), putBack, false);
 }
 
 struct FileLine {
@@ -417,6 +504,9 @@ constexpr FileLine kFileLines[] = {
     {"cli_scan_small_pages", scanSmallPages},  // the same in small cache pages
     {"cli_index", indexSmall},
     {"cli_patch", patchModule},
+    {"cli_scan_modules", scanModules},  // 33 plugins and saved games, 2 KB to 20 MiB
+    {"cli_scan_plugins", scanPlugins},  // 1,600 small plugins
+    {"cli_patch_plugins", patchPlugins},
 };
 // The loop file systems, in the order they run, after the work folder.
 constexpr const char* kLoopKinds[] = {"xfs", "btrfs"};

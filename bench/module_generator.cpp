@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -156,11 +157,98 @@ class Maker {
                                   subrecord("ONAM", z("npc")) +
                                   subrecord("NAME", words(40 + below(400))));
       default:
-        return record("MISC", subrecord("NAME", z("misc_" + id)) +
-                                  subrecord("MODL", z("m\\Misc_Com_Bottle_01.nif")) +
-                                  subrecord("FNAM", z(words(6 + below(20)))) +
-                                  subrecord("MCDT", blob(12)) +
-                                  subrecord("ITEX", z("m\\Tx_bottle_01.tga")));
+        return misc(id);
+    }
+  }
+
+  std::string misc(const std::string& id) {
+    return record("MISC", subrecord("NAME", z("misc_" + id)) +
+                              subrecord("MODL", z("m\\Misc_Com_Bottle_01.nif")) +
+                              subrecord("FNAM", z(words(6 + below(20)))) +
+                              subrecord("MCDT", blob(12)) +
+                              subrecord("ITEX", z("m\\Tx_bottle_01.tga")));
+  }
+
+  // References as a cell lists them: index, ID, position.
+  std::string references(uint32_t count) {
+    std::string body;
+    for (uint32_t r = 0; r < count; ++r) {
+      body += subrecord("FRMR", le32(r)) + subrecord("NAME", z("ref_" + std::to_string(r))) +
+              subrecord("DATA", blob(24));
+    }
+    return body;
+  }
+
+  // What a saved game holds once: its header, then the player, kill list, game state and map.
+  std::string savedGameHeader() {
+    std::string hedr = le32(0x3FA66666) + le32(32);
+    std::string author = "QS Patcher benchmark";
+    author.resize(32, '\0');
+    hedr += author + std::string(256, '\0') + le32(1);
+    std::string body = subrecord("HEDR", hedr);
+    for (const char* master : {"Morrowind.esm", "Tribunal.esm", "Bloodmoon.esm"}) {
+      body += subrecord("MAST", z(master)) + subrecord("DATA", blob(8));
+    }
+    body += subrecord("GMDT", blob(124)) + subrecord("SCRD", blob(20)) +
+            subrecord("SCRS", blob(128 * 128 * 4));
+    return record("TES3", body);
+  }
+  std::string savedGameOnce(uint64_t targetBytes) {
+    std::string player;
+    for (int i = 0; i < 60; ++i) player += subrecord(i % 2 ? "SNAM" : "FNAM", z(words(12)));
+    std::string kills;
+    for (int i = 0; i < 150; ++i) {
+      kills += subrecord("KNAM", z("creature_" + std::to_string(i))) + subrecord("CNAM", le32(i));
+    }
+    const size_t map = static_cast<size_t>(std::min<uint64_t>(targetBytes / 10, 512 * 1024));
+    return record("PCDT", subrecord("DNAM", z(words(40))) + subrecord("PNAM", blob(140)) + player +
+                              subrecord("BNAM", z("player_birthsign"))) +
+           record("KLST", kills + subrecord("CNAM", le32(0))) +
+           record("GAME", subrecord("GMDT", blob(96))) +
+           record("FMAP", subrecord("MAPH", le32(512) + le32(512)) + subrecord("MAPD", blob(map)));
+  }
+
+  // What a saved game holds of each thing that changed since the game's start.
+  std::string savedChange(uint64_t number) {
+    const std::string id = std::to_string(number);
+    switch (below(20)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        return record("CELL", subrecord("NAME", z("Cell " + id)) + subrecord("DATA", blob(12)) +
+                                  references(3 + below(60)));
+      case 4:
+      case 5:
+      case 6: {
+        std::string body = subrecord("NAME", z("npc_" + id)) + subrecord("NPDT", blob(8));
+        for (uint32_t i = below(8); i > 0; --i) body += subrecord("NPCO", blob(36));
+        return record("NPCC", body);
+      }
+      case 7:
+      case 8: {
+        std::string body = subrecord("NAME", z("chest_" + id)) + subrecord("INDX", le32(0));
+        for (uint32_t i = 1 + below(20); i > 0; --i) body += subrecord("NPCO", blob(36));
+        return record("CNTC", body);
+      }
+      case 9:
+      case 10:
+        return record("GLOB", subrecord("NAME", z("global_" + id)) + subrecord("FNAM", "f") +
+                                  subrecord("FLTV", blob(4)));
+      case 11:
+      case 12:
+        return record("SCPT", subrecord("SCHD", z("script_" + id) + blob(52 - 8 - id.size())) +
+                                  subrecord("SLSD", blob(24 + below(200))) +
+                                  subrecord("RNAM", z("ref_" + id)));
+      case 13:
+        return record("CREC", subrecord("NAME", z("creature_" + id)) + subrecord("INDX", le32(0)));
+      case 14:
+        return record("QUES", subrecord("NAME", z("quest_" + id)) +
+                                  subrecord("DATA", z(words(40 + below(160)))));
+      case 15:
+        return record("JOUR", subrecord("NAME", words(500 + below(3500))));
+      default:
+        return other(number);
     }
   }
 
@@ -207,9 +295,21 @@ ModuleMix smallRecordMix(uint64_t targetBytes, uint32_t seed) {
   return mix;
 }
 
+ModuleMix savedGameMix(uint64_t targetBytes, uint32_t seed) {
+  ModuleMix mix;
+  mix.targetBytes = targetBytes;
+  mix.seed = seed;
+  mix.bookPercent = 4;
+  mix.savedGame = true;
+  return mix;
+}
+
 ModuleMix namedMix(const std::string& name, uint64_t targetBytes, uint32_t seed) {
   if (name == "small") return smallRecordMix(targetBytes, seed);
-  if (name != "usual") throw std::invalid_argument("--mix: \"usual\" or \"small\", not " + name);
+  if (name == "save") return savedGameMix(targetBytes, seed);
+  if (name != "usual") {
+    throw std::invalid_argument("--mix: \"usual\", \"small\" or \"save\", not " + name);
+  }
   ModuleMix mix;
   mix.targetBytes = targetBytes;
   mix.seed = seed;
@@ -224,7 +324,12 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
     made.bytes += bytes.size();
     ++made.records;
   };
-  put(test::headerRecord("QS Patcher benchmark"));
+  if (mix.savedGame) {
+    put(maker.savedGameHeader());
+    put(maker.savedGameOnce(mix.targetBytes));
+  } else {
+    put(test::headerRecord("QS Patcher benchmark"));
+  }
   while (made.bytes < mix.targetBytes) {
     if (made.books < 2 || maker.percent(mix.bookPercent)) {
       const bool scripted =
@@ -233,7 +338,7 @@ GeneratedModule writeModule(std::ostream& out, const ModuleMix& mix) {
       ++made.books;
       made.scriptedBooks += scripted ? 1 : 0;
     } else {
-      put(maker.other(made.records));
+      put(mix.savedGame ? maker.savedChange(made.records) : maker.other(made.records));
     }
   }
   return made;
@@ -255,6 +360,43 @@ GeneratedModule writeModuleFile(const std::string& path, const ModuleMix& mix) {
               static_cast<unsigned long long>(made.books),
               static_cast<unsigned long long>(made.scriptedBooks), mix.seed);
   return made;
+}
+
+std::vector<std::string> writeModuleFolder(const std::string& folder, uint32_t seed) {
+  constexpr int kModules = 33;
+  constexpr double kSmallest = 2000;
+  constexpr double kLargest = 20.0 * 1024 * 1024;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kModules; ++i) {
+    const double bytes = kSmallest * std::pow(kLargest / kSmallest, i / double(kModules - 1));
+    const auto target = static_cast<uint64_t>(bytes);
+    const uint32_t moduleSeed = seed + static_cast<uint32_t>(i);
+    const bool save = target >= 512 * 1024 && i % 2 == 0;
+    ModuleMix mix = save ? savedGameMix(target, moduleSeed)
+                         : namedMix(i % 3 == 0 ? "small" : "usual", target, moduleSeed);
+    if (target < 1024 * 1024) mix.maxTextBytes = 2000;
+    char name[32];
+    std::snprintf(name, sizeof name, save ? "save_%02d.ess" : "plugin_%02d.esp", i);
+    paths.push_back(folder + "/" + name);
+    writeModuleInBlocks(paths.back(), mix);
+  }
+  return paths;
+}
+
+std::vector<std::string> writeSmallPlugins(const std::string& folder, int count, uint32_t seed) {
+  std::mt19937 sizes(seed);
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    const double bytes = 2000 * std::pow(20.0, static_cast<double>(sizes() % 1000) / 1000.0);
+    ModuleMix mix =
+        namedMix("usual", static_cast<uint64_t>(bytes), seed + static_cast<uint32_t>(i));
+    mix.maxTextBytes = 1200;
+    char name[32];
+    std::snprintf(name, sizeof name, "plugin_%04d.esp", i);
+    paths.push_back(folder + "/" + name);
+    writeModuleInBlocks(paths.back(), mix);
+  }
+  return paths;
 }
 
 void copyInBlocks(const std::string& from, const std::string& to) {
