@@ -29,7 +29,8 @@
 //   bench cli_empty_books ratio R      peak for 4 million empty books / 400 MiB
 // --only takes line names without the processor count (cli_patch_xfs, cli_memory; a
 // trailing * takes every name that begins so); --qspatch times another build's qspatch
-// (default the one beside bench_cli).
+// (default the one beside bench_cli); --before FILE times that qspatch too, in turn with
+// the other in every pair, and prints "before NAME ratio R" for it.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +167,21 @@ std::string loadAverage() {
 // Runs the pair `repeat` times back to back, after one untimed run of each that warms the
 // cache and the code (unless `warm` is false); `before` runs untimed ahead of each side
 // (putting files back).
+// The qspatch timed, and another build's (--before) timed in turn with it where given.
+struct Builds {
+  std::string current;
+  std::string before;
+};
+Builds builds;
+
+// `ours` run by the --before build, where there is one and `ours` runs the current build.
+std::optional<Command> beforeOf(const Command& ours) {
+  if (builds.before.empty() || ours.argv.empty() || ours.argv[0] != builds.current) return {};
+  Command before = ours;
+  before.argv[0] = builds.before;
+  return before;
+}
+
 template <typename Before>
 double comparePair(const std::string& name, const Command& tool, const char* toolName,
                    const Command& ours, const char* oursName, const std::vector<int>& processors,
@@ -174,22 +191,45 @@ double comparePair(const std::string& name, const Command& tool, const char* too
     runOn(tool, processors);
     before();
     runOn(ours, processors);
+    if (const std::optional<Command> old = beforeOf(ours)) {
+      before();
+      runOn(*old, processors);
+    }
   }
+  const std::optional<Command> oursBefore = beforeOf(ours);
   Side toolSide;
   Side oursSide;
+  Side beforeSide;
   std::vector<double> ratios;
+  std::vector<double> beforeRatios;
+  const std::string load = loadAverage();
   for (int i = 0; i < repeat; ++i) {
     before();
     toolSide.add(runOn(tool, processors));
-    before();
-    oursSide.add(runOn(ours, processors));
-    ratios.push_back(oursSide.ms.back() / toolSide.ms.back());
+    // The two builds take turns at going first.
+    for (int turn = 0; turn < 2; ++turn) {
+      if (turn == i % 2) {
+        if (!oursBefore) continue;
+        before();
+        beforeSide.add(runOn(*oursBefore, processors));
+        beforeRatios.push_back(beforeSide.ms.back() / toolSide.ms.back());
+      } else {
+        before();
+        oursSide.add(runOn(ours, processors));
+        ratios.push_back(oursSide.ms.back() / toolSide.ms.back());
+      }
+    }
   }
-  std::printf("%s on %zu processor(s), medians of %d, load %s:\n", name.c_str(), processors.size(),
-              repeat, loadAverage().c_str());
+  std::printf("%s on %zu processor(s), medians of %d, load %s to %s:\n", name.c_str(),
+              processors.size(), repeat, load.c_str(), loadAverage().c_str());
   toolSide.print(toolName);
+  if (oursBefore) beforeSide.print((std::string(oursName) + " (--before)").c_str());
   oursSide.print(oursName);
   const double ratio = median(ratios);
+  if (oursBefore) {
+    std::printf("before %s_%zucpu ratio %.2f\n", name.c_str(), processors.size(),
+                median(beforeRatios));
+  }
   std::printf("bench %s_%zucpu ratio %.2f\n", name.c_str(), processors.size(), ratio);
   std::fflush(stdout);
   return ratio;
@@ -513,7 +553,8 @@ constexpr const char* kLoopKinds[] = {"xfs", "btrfs"};
 
 // Peak memory: qspatch scan against the same scan of a module of one record, whose peak
 // is the program's own.
-void memoryLines(const Selection& only, PlaceFiles& files, const Settings& settings) {
+void memoryLines(const Selection& only, PlaceFiles& files, const Settings& settings,
+                 const char* prefix) {
   const std::vector<int> all = allowedProcessors();
   if (only.wants("cli_memory")) {
     const std::string tiny = files.path("bench_cli_tiny.esp");
@@ -528,7 +569,7 @@ void memoryLines(const Selection& only, PlaceFiles& files, const Settings& setti
         "peak memory of qspatch scan: %.1f MiB for a module of one record; %.1f MiB for "
         "the %.1f MiB module of %llu records (%.0f bytes a record beyond its bytes)\n",
         ownMiB, smallMiB, fileMiB, static_cast<unsigned long long>(made.records), perRecord);
-    std::printf("bench cli_memory ratio %.2f\n", perRecord / 64.0);
+    std::printf("%s cli_memory ratio %.2f\n", prefix, perRecord / 64.0);
   }
   if (only.wants("cli_empty_books")) {
     const std::string empty = files.path("bench_cli_empty_books.esp");
@@ -537,14 +578,14 @@ void memoryLines(const Selection& only, PlaceFiles& files, const Settings& setti
     const double emptyMiB = runOn(scanOf(settings, empty), all).peakMiB;
     std::printf("peak memory of qspatch scan: %.1f MiB for 4 million empty books (%.1f MiB)\n",
                 emptyMiB, static_cast<double>(std::filesystem::file_size(empty)) / kMiB);
-    std::printf("bench cli_empty_books ratio %.2f\n", emptyMiB / 400.0);
+    std::printf("%s cli_empty_books ratio %.2f\n", prefix, emptyMiB / 400.0);
   }
   std::fflush(stdout);
 }
 
 int run(int argc, char** argv) {
-  const Args args =
-      Args::parse(argc, argv, {"size", "seed", "repeat", "cores", "work", "only", "qspatch"});
+  const Args args = Args::parse(
+      argc, argv, {"size", "seed", "repeat", "cores", "work", "only", "qspatch", "before"});
   Settings settings;
   settings.bytes = args.number("size", 100) * 1000 * 1000;
   settings.seed = static_cast<uint32_t>(args.number("seed", 1));
@@ -562,7 +603,12 @@ int run(int argc, char** argv) {
   }
   known.insert(known.end(), {"cli_memory", "cli_empty_books"});
   only.check(known);
-  std::printf("qspatch: %s\n", settings.qspatch.c_str());
+  builds.current = settings.qspatch;
+  if (args.options.count("before") != 0) {
+    builds.before = std::filesystem::absolute(args.text("before", "")).string();
+  }
+  std::printf("qspatch: %s%s%s\n", settings.qspatch.c_str(),
+              builds.before.empty() ? "" : ", in turn with ", builds.before.c_str());
 
   int status = 0;
   for (Place& place : places) {
@@ -601,7 +647,12 @@ int run(int argc, char** argv) {
     }
     if (isWork) {
       try {
-        memoryLines(only, files, settings);
+        if (!builds.before.empty()) {
+          Settings before = settings;
+          before.qspatch = builds.before;
+          memoryLines(only, files, before, "before");
+        }
+        memoryLines(only, files, settings, "bench");
       } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_cli: the memory lines failed: %s\n", error.what());
         status = 1;
