@@ -7,50 +7,53 @@
 
 namespace qs {
 
-BlockWriter::BlockWriter(OutputFile& file) : file_(file) {
+BlockWriter::BlockWriter(OutputFile& file)
+    : file_(file), room_(kBlockSize - static_cast<size_t>(file.size() % kBlockSize)) {
   copies_.reserve(kBlockSize);
 }
 
 void BlockWriter::append(std::string_view bytes) {
-  written_ += bytes.size();
-  while (!bytes.empty()) {
-    // No more than the block has room for: copies_ then never outgrows its capacity.
-    const size_t part = std::min(bytes.size(), kBlockSize - gathered_);
-    const size_t at = copies_.size();
-    copies_.append(bytes.substr(0, part));
-    add(std::string_view(copies_).substr(at));
-    bytes.remove_prefix(part);
-  }
+  add(bytes, Keep::kCopy);
 }
 
 void BlockWriter::appendInPlace(std::string_view bytes) {
-  written_ += bytes.size();
-  while (!bytes.empty()) {
-    const size_t part = std::min(bytes.size(), kBlockSize - gathered_);
-    add(bytes.substr(0, part));
-    bytes.remove_prefix(part);
-  }
+  add(bytes, Keep::kInPlace);
 }
 
-void BlockWriter::add(std::string_view piece) {
-  if (piece.empty()) return;
-  // Ranges that follow each other in memory go out as one.
-  if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
-    pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
-  } else {
-    pieces_.push_back(piece);
+void BlockWriter::add(std::string_view bytes, Keep keep) {
+  written_ += bytes.size();
+  while (!bytes.empty()) {
+    // No more than the block has room for: copies_ then never outgrows its capacity.
+    std::string_view piece = bytes.substr(0, std::min(bytes.size(), room_));
+    bytes.remove_prefix(piece.size());
+    const bool follows =
+        !pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data();
+    if (keep == Keep::kCopy || (piece.size() < kCopiedBelow && !follows)) {
+      const size_t at = copies_.size();
+      copies_.append(piece);
+      piece = std::string_view(copies_).substr(at);
+    }
+    // Ranges that follow each other in memory go out as one.
+    if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
+      pieces_.back() =
+          std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
+    } else {
+      pieces_.push_back(piece);
+    }
+    room_ -= piece.size();
+    if (room_ == 0) {
+      writeBlock();
+      room_ = kBlockSize;
+    }
   }
-  gathered_ += piece.size();
-  if (gathered_ >= kBlockSize || pieces_.size() >= kMostPieces) writeBlock();
 }
 
 void BlockWriter::writeBlock() {
   if (pieces_.empty()) return;
+  for (const std::string_view piece : pieces_) unstarted_ += piece.size();
   file_.writeGathered(pieces_);
-  unstarted_ += gathered_;
   pieces_.clear();
   copies_.clear();
-  gathered_ = 0;
   // Sent to the disk as it goes, the file's flush at the end finds little left to wait for.
   if (unstarted_ >= kFlushAhead) {
     file_.startFlush();

@@ -15,10 +15,16 @@ class OutputFile;
 inline constexpr size_t kBlockSize = size_t{1} << 20;
 inline constexpr size_t kFlushAhead = size_t{8} << 20;
 inline constexpr size_t kMostPieces = 1024;  // in one gathered write
+// The kernel's write pays for each place it gathers from about what copying this many bytes
+// costs, so shorter pieces are copied together first.
+inline constexpr size_t kCopiedBelow = size_t{4} << 10;
+// Pieces kept in place are that long at least, the copies between them one place each.
+static_assert(2 * (kBlockSize / kCopiedBelow) + 1 <= kMostPieces);
 
-// Appends to an output file in whole blocks, each one write gathered from the places its
-// bytes stand in; `finish` writes the rest. Bytes not yet finished are lost when the writer
-// goes away.
+// Appends to an output file in blocks that start and end at multiples of the block size in
+// the file (the file cache then takes each in one large page), each one write gathered from
+// at most kMostPieces places: long pieces where they stand, short ones copied together.
+// `finish` writes the rest. Bytes not yet finished are lost when the writer goes away.
 class BlockWriter {
  public:
   explicit BlockWriter(OutputFile& file);
@@ -30,12 +36,13 @@ class BlockWriter {
   uint64_t written() const { return written_; }  // appended so far
 
  private:
-  void add(std::string_view piece);
+  enum class Keep : uint8_t { kCopy, kInPlace };
+  void add(std::string_view bytes, Keep keep);
   void writeBlock();
   OutputFile& file_;
   std::string copies_;  // never grows past its first capacity: pieces_ point into it
   std::vector<std::string_view> pieces_;
-  size_t gathered_ = 0;  // bytes in pieces_
+  size_t room_;  // bytes left before the block's end in the file
   uint64_t written_ = 0;
   uint64_t unstarted_ = 0;  // written since the last startFlush
 };
