@@ -1,8 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -18,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/helper_threads.h"
+#include "platform/kernel_copy.h"
 #include "platform/mapping_guard.h"
 #include "platform/path.h"
 
@@ -194,28 +193,8 @@ class PosixOutput final : public OutputFile {
   bool copyAllFrom(InputFile& from) override {
     const auto* input = dynamic_cast<const PosixInput*>(&from);
     if (input == nullptr || fd_ < 0 || size_ != 0) return false;
-    if (::ioctl(fd_, FICLONE, input->fd()) == 0) {
-      size_ = from.size();
-      return true;
-    }
-    loff_t in = 0;
-    loff_t out = 0;
-    const auto total = static_cast<loff_t>(from.size());
-    while (in < total) {
-      const size_t ask = static_cast<size_t>(std::min<loff_t>(total - in, loff_t{1} << 30));
-      const ssize_t moved = ::copy_file_range(input->fd(), &in, fd_, &out, ask, 0);
-      if (moved < 0) {
-        if (errno == EINTR) continue;
-        // No kernel copy between these files (another file system, an old kernel).
-        if (out == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                         errno == EOPNOTSUPP || errno == EBADF)) {
-          return false;
-        }
-        fail(path_, errno);
-      }
-      if (moved == 0) throw FileError(path_, "the file copied ends before its size");
-    }
-    size_ = static_cast<uint64_t>(out);
+    if (copyInKernel(input->fd(), fd_, from.size(), path_) == KernelCopy::kNotServed) return false;
+    size_ = from.size();
     return true;
   }
   void flush() override {

@@ -256,13 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
                PatchResult::kPatchFailed, true}),
     [](const testing::TestParamInfo<OnDisk>& tested) { return std::string(tested.param.name); });
 
-TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
+// The backup by the kernel's copy (a clone where the file system shares blocks), and by the
+// program's own copy where the file layer serves none, as FaultyFileSystem's files do.
+class RewriterOnDisk : public testing::TestWithParam<bool> {};
+
+TEST_P(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   TempDir folder;
   const std::string module = smallModule();
   const std::string path = folder.write("Mine.esp", module);
   const std::string ref = folder.write("QSScripts.dat", referenceFile(kEntries));
   folder.write("Mine.esp.0123456789abcdef.patch.tmp", "left over from a crash");
-  FileSystem& disk = systemFileSystem();
+  FaultyFileSystem copiesItself(systemFileSystem());
+  FileSystem& disk = GetParam() ? static_cast<FileSystem&>(copiesItself) : systemFileSystem();
 #ifndef _WIN32
   disk.setPermissions(path, 0604);  // Windows keeps no mode bits
 #endif
@@ -291,8 +296,16 @@ TEST(RewriterOnDisk, KeepsTheExactLastWriteTimeAndPermissionBits) {
   EXPECT_NE(readFile(path), module);
   EXPECT_EQ(readFile(path + ".bak"), module);
   EXPECT_EQ(disk.status(path + ".bak").lastWrite, time);
+#ifndef _WIN32
+  EXPECT_EQ(disk.status(path + ".bak").permissions, 0604u);
+#endif
   EXPECT_EQ(names(folder), (std::set<std::string>{"Mine.esp", "Mine.esp.bak", "QSScripts.dat"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backup, RewriterOnDisk, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& tested) {
+                           return std::string(tested.param ? "CopiedBlockByBlock" : "ByTheKernel");
+                         });
 
 }  // namespace
 }  // namespace qs::test
