@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "module/header_step.h"
+#include "module/in_order_work.h"
 #include "module/module_index.h"
 #include "module/record_access.h"
 #include "module/record_layout.h"
@@ -323,6 +324,128 @@ bool coversFile(const ModuleIndex& index) {
          static_cast<int64_t>(index.bytes->size()) == index.fileSize;
 }
 
+// A run of books as they are to be written, planned apart from the others.
+struct BookPart {
+  PieceList pieces;
+  std::vector<BookPlan> books;
+  int gaining = 0;
+  bool readsWithin = true;  // every read of the walk over these books stays inside them
+};
+
+void planBooks(const ModuleIndex& index, const RefTable& lvref, std::string_view dataFile,
+               size_t from, size_t to, BookPart& part) {
+  part = BookPart{};  // made again on the caller after a helper failed half-way
+  part.pieces.reserve((to - from) * kPiecesPerBook);
+  const std::string_view bytes = *index.bytes;
+  BookPlanner planner(index, lvref);
+  PieceList one;
+  for (size_t row = from; row < to; ++row) {
+    const BookRow& book = index.lvdata[row];
+    if (row + kPrefetchAhead < to) {
+      // Of a book, its header and its fields' headers: its text is not read here.
+      const BookRow& ahead = index.lvdata[row + kPrefetchAhead];
+      prefetch(bytes, ahead.offset, 1);
+      for (size_t f = 0; f < kBookFieldCount; ++f) {
+        const SubrecordCell cell = index.field(ahead, f);
+        if (cell.present()) prefetch(bytes, cell.offset, 1);
+      }
+    }
+    one.clear();
+    if (std::optional<BookPlan> outcome = planner.plan(book, one)) {
+      if (outcome->outcome == BookOutcome::kGains) ++part.gaining;
+      outcome->row = row;
+      part.books.push_back(*outcome);
+    }
+    if (part.readsWithin && !planner.readsWithin()) {
+      part.readsWithin = indexesWhole(materialize(one.pieces(), bytes, dataFile));
+    }
+    part.pieces.append(one);
+  }
+}
+
+bool recordsWithin(const ModuleIndex& index, size_t from, size_t to) {
+  const std::string_view bytes = *index.bytes;
+  for (size_t r = from; r < to; ++r) {
+    if (r + kPrefetchAhead < to) {
+      const SourceRow& ahead = index.lvsource[r + kPrefetchAhead];
+      prefetch(bytes, ahead.offset, ahead.size);
+    }
+    if (!readsWithin(bytes, index.lvsource[r].offset, index.lvsource[r].size)) return false;
+  }
+  return true;
+}
+
+// A large module's books and records are planned in parts, on the helpers too where there
+// are any; below this the helpers would cost more than they share.
+constexpr size_t kBooksPerPart = 2048;
+constexpr size_t kRecordsPerPart = 4096;
+constexpr size_t kPartsFrom = size_t{4} << 20;  // module bytes
+
+// The books' parts, then the records' (the header left out), each made once when it is
+// first asked for or by a helper before.
+class PlanParts {
+ public:
+  PlanParts(const ModuleIndex& index, const RefTable& lvref, std::string_view dataFile,
+            size_t booksPerPart, size_t recordsPerPart)
+      : index_(index),
+        lvref_(lvref),
+        dataFile_(dataFile),
+        booksPerPart_(booksPerPart),
+        recordsPerPart_(recordsPerPart),
+        books_(partsOf(index.lvdata.size(), booksPerPart)),
+        recordsWithin_(partsOf(index.lvsource.size() - 1, recordsPerPart), 1) {
+    if (index.bytes->size() >= kPartsFrom) {
+      work_.emplace(books_.size() + recordsWithin_.size(),
+                    [this](size_t item, bool) { make(item); });
+    }
+  }
+
+  static size_t partsOf(size_t count, size_t perPart) {
+    return count == 0 ? 0 : (count - 1) / perPart + 1;
+  }
+  size_t bookParts() const { return books_.size(); }
+  size_t recordParts() const { return recordsWithin_.size(); }
+  // Valid until the next call.
+  BookPart& books(size_t part) {
+    ready(part);
+    return books_[part];
+  }
+  bool recordsReadWithin(size_t part) {
+    ready(books_.size() + part);
+    return recordsWithin_[part] != 0;
+  }
+
+ private:
+  void ready(size_t item) {
+    if (work_) {
+      work_->await(item);
+    } else {
+      make(item);
+    }
+  }
+  void make(size_t item) {
+    if (item < books_.size()) {
+      const size_t from = item * booksPerPart_;
+      planBooks(index_, lvref_, dataFile_, from,
+                std::min(from + booksPerPart_, index_.lvdata.size()), books_[item]);
+      return;
+    }
+    const size_t part = item - books_.size();
+    const size_t from = 1 + part * recordsPerPart_;
+    const size_t to = std::min(from + recordsPerPart_, index_.lvsource.size());
+    recordsWithin_[part] = recordsWithin(index_, from, to) ? 1 : 0;
+  }
+
+  const ModuleIndex& index_;
+  const RefTable& lvref_;
+  std::string_view dataFile_;
+  size_t booksPerPart_;
+  size_t recordsPerPart_;
+  std::vector<BookPart> books_;
+  std::vector<uint8_t> recordsWithin_;  // not vector<bool>: parts are set from several threads
+  std::optional<InOrderWork> work_;     // last: gone before what it fills
+};
+
 }  // namespace
 
 void writePieces(const std::vector<Piece>& pieces, PieceSink& sink) {
@@ -378,6 +501,11 @@ const RefRow* chooseScript(const ModuleIndex& index, const BookRow& book, const 
 }
 
 PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
+  return planPatchInParts(index, lvref, kBooksPerPart, kRecordsPerPart);
+}
+
+PatchPlan planPatchInParts(const ModuleIndex& index, const RefTable& lvref, size_t booksPerPart,
+                           size_t recordsPerPart) {
   PatchPlan plan;
   if (!coversFile(index)) {
     plan.refusal = Refusal::kIncomplete;
@@ -396,40 +524,21 @@ PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref) {
   bool recordsReadWithin = true;
   PieceList books;
   books.reserve(index.lvdata.size() * kPiecesPerBook);
-  BookPlanner planner(index, lvref);
-  PieceList one;
-  for (size_t row = 0; row < index.lvdata.size(); ++row) {
-    const BookRow& book = index.lvdata[row];
-    if (row + kPrefetchAhead < index.lvdata.size()) {
-      // Of a book, its header and its fields' headers: its text is not read here.
-      const BookRow& ahead = index.lvdata[row + kPrefetchAhead];
-      prefetch(bytes, ahead.offset, 1);
-      for (size_t f = 0; f < kBookFieldCount; ++f) {
-        const SubrecordCell cell = index.field(ahead, f);
-        if (cell.present()) prefetch(bytes, cell.offset, 1);
-      }
-    }
-    one.clear();
-    if (std::optional<BookPlan> outcome = planner.plan(book, one)) {
-      if (outcome->outcome == BookOutcome::kGains) ++plan.booksGaining;
-      outcome->row = row;
-      plan.books.push_back(*outcome);
-    }
-    if (recordsReadWithin && !planner.readsWithin()) {
-      recordsReadWithin = indexesWhole(materialize(one.pieces(), bytes, dataFile));
-    }
-    books.append(one);
+  PlanParts parts(index, lvref, dataFile, booksPerPart, recordsPerPart);
+  for (size_t p = 0; p < parts.bookParts(); ++p) {
+    BookPart& part = parts.books(p);
+    plan.booksGaining += part.gaining;
+    plan.books.insert(plan.books.end(), part.books.begin(), part.books.end());
+    recordsReadWithin = recordsReadWithin && part.readsWithin;
+    books.append(part.pieces);
+    part = BookPart{};
   }
   if (plan.booksGaining == 0) {
     plan.refusal = Refusal::kNothingToAdd;
     return plan;
   }
-  for (size_t r = 1; r < index.lvsource.size() && recordsReadWithin; ++r) {
-    if (r + kPrefetchAhead < index.lvsource.size()) {
-      const SourceRow& ahead = index.lvsource[r + kPrefetchAhead];
-      prefetch(bytes, ahead.offset, ahead.size);
-    }
-    recordsReadWithin = readsWithin(bytes, index.lvsource[r].offset, index.lvsource[r].size);
+  for (size_t p = 0; p < parts.recordParts() && recordsReadWithin; ++p) {
+    recordsReadWithin = parts.recordsReadWithin(p);
   }
 
   if (lvref.bytes == nullptr || static_cast<int64_t>(lvref.bytes->size()) < kLeadingBlockSize) {

@@ -82,5 +82,9 @@ const RefRow* chooseScript(const ModuleIndex& index, const BookRow& book, const 
 // whole subrecords, or the patched module would not read through to its end (a record
 // whose subrecords run past its end, moved to where nothing follows it).
 PatchPlan planPatch(const ModuleIndex& index, const RefTable& lvref);
+// The same plan, its books and records taken in parts of these many (at least 1): from
+// 4 MiB on, the parts are shared out to the helper threads.
+PatchPlan planPatchInParts(const ModuleIndex& index, const RefTable& lvref, size_t booksPerPart,
+                           size_t recordsPerPart);
 
 }  // namespace qs

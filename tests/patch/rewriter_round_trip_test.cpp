@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
+#include <utility>
 
 #include "module/record_access.h"
 #include "patch/patch_check.h"
@@ -253,6 +255,46 @@ TEST(RewriterRoundTrip, GeneratedModulesKeepEverythingAndGainTheirScripts) {
     }
   }
   EXPECT_GT(patched, 200);
+}
+
+// What a plan says, or the error it ends in.
+std::string planned(const ModuleIndex& index, const RefTable& lvref, size_t books, size_t records) {
+  PatchPlan plan;
+  try {
+    plan = planPatchInParts(index, lvref, books, records);
+  } catch (const PatchError& error) {
+    return std::string("error: ") + error.what();
+  }
+  std::string text = "refusal " + std::to_string(static_cast<int>(plan.refusal)) + ", size " +
+                     std::to_string(plan.outputSize) + ", gaining " +
+                     std::to_string(plan.booksGaining) + "\n";
+  for (const Piece& piece : plan.pieces) {
+    text += std::to_string(static_cast<int>(piece.from)) + " " + std::to_string(piece.offset) +
+            " " + std::to_string(piece.size) + " " + std::to_string(piece.value) + "\n";
+  }
+  for (const BookPlan& book : plan.books) {
+    text += "book " + std::to_string(book.row) + " " +
+            std::to_string(static_cast<int>(book.outcome)) + " " +
+            std::to_string(book.script == nullptr ? -1 : book.script - lvref.rows.data()) + "\n";
+  }
+  return text;
+}
+
+TEST(RewriterRoundTrip, APlanMadeInPartsIsThePlanMadeWhole) {
+  const size_t whole = std::numeric_limits<size_t>::max();
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string module = Generator(seed).module().module;
+    // From 4 MiB on the parts go to the helpers: a large record after the others.
+    if (seed % 10 == 0) module += record("MISC", subrecord("DATA", std::string(5 << 20, 'x')));
+    Rewrite rewrite(module, kEntries);
+    rewrite.reindex(rewrite.disk);
+    const std::string expected = planned(rewrite.index, rewrite.lvref, whole, whole);
+    for (const auto& [books, records] : {std::pair<size_t, size_t>{1, 1}, {2, 3}, {3, 2}}) {
+      EXPECT_EQ(planned(rewrite.index, rewrite.lvref, books, records), expected)
+          << books << " books, " << records << " records a part";
+    }
+  }
 }
 
 }  // namespace
