@@ -1,7 +1,5 @@
 #include "module_generator.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -400,20 +398,22 @@ std::vector<std::string> writeSmallPlugins(const std::string& folder, int count,
 }
 
 void copyInBlocks(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Unbuffered, so that each 1 MiB block is one write; the C streams build for Windows too.
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
   std::vector<char> block(size_t{1} << 20);
-  bool copied = in >= 0 && out >= 0;
+  bool copied = in != nullptr && out != nullptr && std::setvbuf(in, nullptr, _IONBF, 0) == 0 &&
+                std::setvbuf(out, nullptr, _IONBF, 0) == 0;
   while (copied) {
-    const ssize_t got = ::read(in, block.data(), block.size());
-    if (got <= 0) {
-      copied = got == 0;
+    const size_t got = std::fread(block.data(), 1, block.size(), in);
+    if (got == 0) {
+      copied = std::ferror(in) == 0;
       break;
     }
-    copied = ::write(out, block.data(), static_cast<size_t>(got)) == got;
+    copied = std::fwrite(block.data(), 1, got, out) == got;
   }
-  if (in >= 0) ::close(in);
-  if (out >= 0 && ::close(out) != 0) copied = false;
+  if (in != nullptr) std::fclose(in);
+  if (out != nullptr && std::fclose(out) != 0) copied = false;
   if (!copied) throw std::runtime_error("cannot copy " + from + " to " + to);
 }
 
