@@ -12,13 +12,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/helper_threads.h"
 #include "platform/kernel_copy.h"
 #include "platform/mapping_guard.h"
 #include "platform/path.h"
+#include "platform/wait_lock.h"
 
 namespace qs {
 
@@ -132,10 +136,65 @@ class PosixInput final : public InputFile {
 
 constexpr size_t kGatherMost = 1024;  // places one write takes bytes from: IOV_MAX
 
+// Starts a file's writeback on a thread of its own. Some file systems do much of the work
+// of writing back in that call (btrfs checksums every block there), which the thread that
+// writes the file would otherwise wait for.
+class WritebackStarter {
+ public:
+  explicit WritebackStarter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  // Drops what is not started yet: a flush or the close that follow need none of it.
+  ~WritebackStarter() {
+    {
+      const std::lock_guard hold(lock_);
+      over_ = true;
+      ranges_.clear();
+    }
+    wake_.notifyAll();
+    thread_.join();
+  }
+  WritebackStarter(const WritebackStarter&) = delete;
+  WritebackStarter& operator=(const WritebackStarter&) = delete;
+
+  void start(off_t from, off_t count) {
+    {
+      const std::lock_guard hold(lock_);
+      ranges_.push_back({from, count});
+    }
+    wake_.notifyAll();
+  }
+
+ private:
+  struct Range {
+    off_t from;
+    off_t count;
+  };
+  void run() {
+    std::unique_lock hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return over_ || !ranges_.empty(); });
+      if (over_) return;
+      const Range range = ranges_.front();
+      ranges_.pop_front();
+      hold.unlock();
+      // Errors are left to the flush, which meets them again.
+      ::sync_file_range(fd_, range.from, range.count, SYNC_FILE_RANGE_WRITE);
+      hold.lock();
+    }
+  }
+
+  int fd_;
+  WaitLock lock_;
+  WaitSignal wake_;
+  std::deque<Range> ranges_;
+  bool over_ = false;
+  std::thread thread_;  // last: it runs on everything above
+};
+
 class PosixOutput final : public OutputFile {
  public:
   PosixOutput(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~PosixOutput() override {
+    starter_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
   void write(std::string_view bytes) override { writeAt(size_, bytes); }
@@ -198,16 +257,31 @@ class PosixOutput final : public OutputFile {
     return true;
   }
   void flush() override {
+    starter_.reset();
     if (::fsync(fd_) != 0) fail(path_, errno);
   }
   void startFlush() override {
     if (fd_ < 0 || size_ <= started_) return;
-    // Errors are left to the flush, which meets them again.
-    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
-                      SYNC_FILE_RANGE_WRITE);
+    const auto from = static_cast<off_t>(started_);
+    const auto count = static_cast<off_t>(size_ - started_);
     started_ = size_;
+    // Beside the writing only where another processor can take it.
+    if (!starter_ && usableProcessors() > 1) {
+      try {
+        starter_ = std::make_unique<WritebackStarter>(fd_);
+      } catch (const std::exception&) {
+        // No thread to be had: started here, as below.
+      }
+    }
+    if (starter_) {
+      starter_->start(from, count);
+    } else {
+      // Errors are left to the flush, which meets them again.
+      ::sync_file_range(fd_, from, count, SYNC_FILE_RANGE_WRITE);
+    }
   }
   void close() override {
+    starter_.reset();
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
@@ -218,7 +292,8 @@ class PosixOutput final : public OutputFile {
   std::string path_;
   int fd_;
   uint64_t size_ = 0;
-  uint64_t started_ = 0;  // bytes handed to startFlush
+  uint64_t started_ = 0;                       // bytes handed to startFlush
+  std::unique_ptr<WritebackStarter> starter_;  // gone before fd_ is closed
 };
 
 // Opened without blocking (a FIFO would wait for a writer), then refused unless it is a

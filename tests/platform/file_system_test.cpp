@@ -106,6 +106,21 @@ TEST(FileSystem, GatheredWritesAppendEveryPieceInOrder) {
   EXPECT_EQ(readFile(path), expected);
 }
 
+TEST(FileSystem, WritesGoOnWhileStartedFlushesRunAndAFileLeftUnflushedStillEnds) {
+  TempDir dir;
+  std::string expected;
+  {
+    auto output = files().createNew(dir.file("started.tmp"));
+    for (int i = 0; i < 64; ++i) {
+      const std::string block(64 * 1024, static_cast<char>('a' + i % 26));
+      output->write(block);
+      expected += block;
+      output->startFlush();
+    }
+  }  // neither flushed nor closed
+  EXPECT_EQ(readFile(dir.file("started.tmp")), expected);
+}
+
 TEST(FileSystem, ReplaceMovesOverAnExistingFile) {
   TempDir dir;
   const std::string module = dir.write("Mod.esp", "old module");
