@@ -1,6 +1,5 @@
 #include "module_generator.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
