@@ -12,6 +12,7 @@ namespace qs {
 bool runGuarded(Toolkit& toolkit, const std::function<void()>& handler,
                 const std::function<void()>& after) noexcept {
   try {
+    toolkit.handlerStarts();
     try {
       handler();
     } catch (const std::exception& error) {

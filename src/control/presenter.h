@@ -26,9 +26,9 @@ class TForm1;
 
 inline constexpr std::string_view kUnknownFailure = "An unexpected error occurred.";
 
-// Runs a window event's handler. A failure that escapes it is shown in the error box with
-// its own text; `after` (the window's full refresh) runs either way, before the box. False
-// when the box itself failed, which the face reports where it can.
+// Runs a window event's handler, telling the toolkit first. A failure that escapes it is shown in
+// the error box with its own text; `after` (the window's full refresh) runs either way, before the
+// box. False when the box itself failed, which the face reports where it can.
 bool runGuarded(Toolkit& toolkit, const std::function<void()>& handler,
                 const std::function<void()>& after) noexcept;
 
@@ -60,6 +60,9 @@ bool rowsWait(Refresh how, const ReportList& list);
 // ---- The pump behind Antifreeze
 
 // Pending events run at most once every kPumpInterval milliseconds, for at most kPumpBudget.
+// A handler starts just after the window's loop ran its events, so its first pump is due an
+// interval later: a command shorter than that draws its end only, not a frame of its start
+// that no screen would show before the end replaces it.
 inline constexpr int64_t kPumpInterval = 10;
 inline constexpr int64_t kPumpBudget = 5;
 
@@ -67,6 +70,7 @@ class PumpThrottle {
  public:
   bool due(int64_t now) const { return !last_ || now - *last_ >= kPumpInterval; }
   void pumped(int64_t now) { last_ = now; }
+  void handlerStarts(int64_t now) { last_ = now; }
 
  private:
   std::optional<int64_t> last_;

@@ -30,6 +30,8 @@ class Toolkit {
   virtual bool browseFolder(std::string& folder) = 0;
   // Lets pending window events run (Antifreeze).
   virtual void pumpEvents() = 0;
+  // A window event's handler begins: the window's own loop has just run its events.
+  virtual void handlerStarts() {}
 };
 
 }  // namespace qs

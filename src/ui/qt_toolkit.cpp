@@ -156,6 +156,10 @@ bool QtToolkit::browseFolder(std::string& folder) {
   return true;
 }
 
+void QtToolkit::handlerStarts() {
+  pump_.handlerStarts(coarseMilliseconds());
+}
+
 void QtToolkit::pumpEvents() {
   if (!pump_.due(coarseMilliseconds())) return;
   refreshWindow(Refresh::Live);

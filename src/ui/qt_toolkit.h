@@ -38,6 +38,7 @@ class QtToolkit : public Toolkit {
   std::optional<std::vector<std::string>> openFiles(const std::string& initialFolder) override;
   bool browseFolder(std::string& folder) override;
   void pumpEvents() override;
+  void handlerStarts() override;
 
  protected:
   void refreshWindow(Refresh how = Refresh::Full);

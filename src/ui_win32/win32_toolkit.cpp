@@ -137,6 +137,10 @@ bool Win32Toolkit::browseFolder(std::string& folder) {
   return true;
 }
 
+void Win32Toolkit::handlerStarts() {
+  pump_.handlerStarts(static_cast<int64_t>(GetTickCount64()));
+}
+
 void Win32Toolkit::pumpEvents() {
   if (!pump_.due(static_cast<int64_t>(GetTickCount64()))) return;
   refreshWindow(Refresh::Live);

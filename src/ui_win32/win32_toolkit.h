@@ -28,6 +28,7 @@ class Win32Toolkit : public Toolkit {
   std::optional<std::vector<std::string>> openFiles(const std::string& initialFolder) override;
   bool browseFolder(std::string& folder) override;
   void pumpEvents() override;
+  void handlerStarts() override;
 
   // Splits what GetOpenFileNameA leaves in its buffer with several files allowed: the
   // folder, then each name, each ended by a zero; or one full path.

@@ -76,12 +76,17 @@ TEST(Presenter, ListsTakeTheirRowsInAtFullRefreshesAndEveryIntervalWhileLive) {
   EXPECT_FALSE(rowsWait(Refresh::Live, few));
 }
 
-TEST(Presenter, PumpRunsOnceEveryInterval) {
+TEST(Presenter, PumpRunsOnceEveryIntervalCountedFromTheHandlersStart) {
   PumpThrottle pump;
   EXPECT_TRUE(pump.due(5));
   pump.pumped(5);
   EXPECT_FALSE(pump.due(5 + kPumpInterval - 1));
   EXPECT_TRUE(pump.due(5 + kPumpInterval));
+  // Long after the last pump a handler starts: the window's loop has just run its events.
+  pump.handlerStarts(1000);
+  EXPECT_FALSE(pump.due(1000));
+  EXPECT_FALSE(pump.due(1000 + kPumpInterval - 1));
+  EXPECT_TRUE(pump.due(1000 + kPumpInterval));
 }
 
 TEST(Presenter, BarShowsTheModelInAnIntRangeAndMovesLiveByWholePixels) {
@@ -249,9 +254,13 @@ TEST(Presenter, ToolbarTakesTheFirstFontInWhichTheWidestButtonFits) {
   EXPECT_EQ(fit.choice, 0u);
 }
 
-TEST(Presenter, BoundaryShowsAFailureAfterTheRefresh) {
-  test::ScriptedToolkit toolkit;
+TEST(Presenter, BoundaryTellsTheToolkitAndShowsAFailureAfterTheRefresh) {
+  struct StartingToolkit : test::ScriptedToolkit {
+    std::vector<std::string>* order = nullptr;
+    void handlerStarts() override { order->push_back("start"); }
+  } toolkit;
   std::vector<std::string> order;
+  toolkit.order = &order;
   toolkit.onBox = [&](const test::Box& box) { order.push_back("box " + box.text); };
   auto after = [&] { order.push_back("refresh"); };
   EXPECT_TRUE(runGuarded(
@@ -260,9 +269,9 @@ TEST(Presenter, BoundaryShowsAFailureAfterTheRefresh) {
       toolkit, [] { throw 42; }, after));
   EXPECT_TRUE(runGuarded(
       toolkit, [] {}, after));
-  EXPECT_EQ(order, (std::vector<std::string>{"refresh", "box cannot read x.esp", "refresh",
-                                             "refresh", "box " + std::string(kUnknownFailure),
-                                             "refresh", "refresh"}));
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "start", "refresh", "box cannot read x.esp", "refresh", "start", "refresh",
+                       "box " + std::string(kUnknownFailure), "refresh", "start", "refresh"}));
   EXPECT_FALSE(runGuarded(
       toolkit, [] {}, [] { throw std::runtime_error("no refresh"); }));
 }

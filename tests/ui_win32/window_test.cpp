@@ -579,7 +579,8 @@ TEST_F(Window, StaysLiveDuringAScan) {
 }
 
 TEST_F(Window, CloseDuringAScanWaitsForTheRunToEnd) {
-  folder.write("one.esp", unscriptedBooks(20000));
+  // Long enough to scan that the run pumps: its first pump is due an interval after the click.
+  folder.write("one.esp", unscriptedBooks(200000));
   folder.write("two.esp", unscriptedBooks(10));
   auto window = start();
   window->click(qs::TBItem1);
