@@ -39,6 +39,10 @@ bool rowsWait(Refresh how, const ReportList& list) {
   return how == Refresh::Live && list.rowsOutOfOrder() > kLiveOrderLimit;
 }
 
+bool rowsGone(size_t shownRows, const ReportList& list) {
+  return list.rowCount() < shownRows;
+}
+
 BarShown shownProgress(const StatusBar& model) {
   const int64_t max = model.progressMax();
   if (max <= 0) return {};

@@ -235,10 +235,9 @@ void MainWindow::refresh(QtToolkit::Refresh how) {
   if (lvpatch_->isVisibleTo(this) != form_.lvpatch.visible()) {
     lvpatch_->setVisible(form_.lvpatch.visible());
   }
-  if (listRefresh_.takeRows(how, clock_.elapsed())) {
-    displayModel_->refresh(how);
-    patchModel_->refresh(how);
-  }
+  const bool turn = listRefresh_.takeRows(how, clock_.elapsed());
+  displayModel_->refresh(how, turn);
+  patchModel_->refresh(how, turn);
   statusBar_->refresh(how);
 }
 

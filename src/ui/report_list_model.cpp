@@ -13,23 +13,34 @@ ReportListModel::ReportListModel(const ReportList& list, Decoder decode, QObject
   rows_ = static_cast<int>(list_.rowCount());
 }
 
-bool ReportListModel::refresh(Refresh how) {
+bool ReportListModel::refresh(Refresh how, bool turn) {
   // Emptied while it waits: drawing the rows it had would read them in order.
   if (rowsWait(how, list_)) {
     if (rows_ == 0 && revision_ == kRowsWait) return false;
-    beginResetModel();
     revision_ = kRowsWait;
-    rows_ = 0;
-    endResetModel();
+    takeRows(0);
     return true;
   }
   if (list_.revision() == revision_) return false;
-  beginResetModel();
+  if (!turn && !rowsGone(static_cast<size_t>(rows_), list_)) return false;
   revision_ = list_.revision();
-  const size_t rows = list_.rowCount();
-  rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
-  endResetModel();
+  takeRows(static_cast<int>(std::min<size_t>(list_.rowCount(), std::numeric_limits<int>::max())));
   return true;
+}
+
+void ReportListModel::takeRows(int rows) {
+  // The rows go and come as rows, never as a reset: a reset takes the header's sections
+  // down and up again, which lays them out and repaints them though the columns stay.
+  if (rows_ > 0) {
+    beginRemoveRows({}, 0, rows_ - 1);
+    rows_ = 0;
+    endRemoveRows();
+  }
+  if (rows > 0) {
+    beginInsertRows({}, 0, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+  }
 }
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {

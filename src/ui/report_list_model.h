@@ -1,6 +1,6 @@
 #pragma once
 // A ReportList (lvdisplay, lvpatch) as a Qt table model, in the list's own order. The
-// model takes in the list's rows only on refresh(), with one reset, so a list that a walk
+// model takes in the list's rows only on refresh(), all at once, so a list that a walk
 // refills at 100,000 rows costs the view nothing per row; between refreshes it answers
 // from what it last took in and never reads past the rows the list holds now.
 
@@ -19,8 +19,9 @@ class ReportListModel : public QAbstractTableModel {
   using Decoder = std::function<QString(std::string_view)>;
   ReportListModel(const ReportList& list, Decoder decode, QObject* parent = nullptr);
 
-  // True when the list had changed and the model was reset.
-  bool refresh(Refresh how = Refresh::Full);
+  // True when the list had changed and the model took its rows in: at its turn (`turn`,
+  // ListRefresh's), or when rows it shows are gone.
+  bool refresh(Refresh how = Refresh::Full, bool turn = true);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,6 +30,7 @@ class ReportListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  void takeRows(int rows);
   const ReportList& list_;
   Decoder decode_;
   // The shown revision while the rows wait for a full refresh; no list reaches it.

@@ -39,13 +39,15 @@ void ReportListView::refresh(Refresh how, bool rows) {
   if (wait && revision_ != kRowsWait) {
     SendMessageA(list_, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
     revision_ = kRowsWait;
+    shownRows_ = 0;
   }
   const bool visible = (GetWindowLongPtrA(list_, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible != model_.visible()) ShowWindow(list_, model_.visible() ? SW_SHOWNA : SW_HIDE);
-  if (wait || !rows || model_.revision() == revision_) return;
+  if (wait || model_.revision() == revision_) return;
+  if (!rows && !rowsGone(shownRows_, model_)) return;
   revision_ = model_.revision();
-  const auto count = static_cast<WPARAM>(std::min<size_t>(model_.rowCount(), INT_MAX));
-  SendMessageA(list_, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
+  shownRows_ = std::min<size_t>(model_.rowCount(), INT_MAX);
+  SendMessageA(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(shownRows_), LVSICF_NOSCROLL);
   InvalidateRect(list_, nullptr, FALSE);
 }
 

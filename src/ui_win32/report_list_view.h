@@ -2,13 +2,14 @@
 // lvdisplay and lvpatch on Windows: virtual report lists over a ReportList, which give each
 // cell when it is drawn. The captions are the model's, the widths the form's; a path in
 // lvpatch's first column is drawn cut in its middle. Rows are taken in by the form's
-// refresh rules: every kLiveListInterval while a walk pumps, none while too many wait to be
-// put in order.
+// refresh rules: every kLiveListInterval while a walk pumps, at once when rows shown are gone,
+// none while too many wait to be put in order.
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,7 +26,7 @@ class ReportListView {
       : model_(model), context_(context), paths_(paths) {}
 
   void create(const char* name, int id, std::span<const int> widths);
-  // Visibility always; the rows when `rows`.
+  // Visibility always; the rows when `rows`, or when rows it shows are gone.
   void refresh(Refresh how, bool rows);
   HWND handle() const { return list_; }
   bool notify(const NMHDR& header, LPARAM lParam);
@@ -43,6 +44,7 @@ class ReportListView {
   // The shown revision while the rows wait for a full refresh; no model reaches it.
   static constexpr uint64_t kRowsWait = UINT64_MAX;
   uint64_t revision_ = UINT64_MAX - 1;
+  size_t shownRows_ = 0;
   bool painting_ = false;
   mutable bool fitting_ = false;
   std::string buffer_;

@@ -74,6 +74,14 @@ TEST(Presenter, ListsTakeTheirRowsInAtFullRefreshesAndEveryIntervalWhileLive) {
   few.addRow({"b"});
   few.addRow({"a"});
   EXPECT_FALSE(rowsWait(Refresh::Live, few));
+
+  // Between turns a list is taken in only when rows it shows are gone.
+  EXPECT_TRUE(rowsGone(3, few));
+  EXPECT_FALSE(rowsGone(2, few));
+  EXPECT_FALSE(rowsGone(0, few));
+  few.clear();
+  EXPECT_TRUE(rowsGone(1, few));
+  EXPECT_FALSE(rowsGone(0, few));
 }
 
 TEST(Presenter, PumpRunsOnceEveryIntervalCountedFromTheHandlersStart) {

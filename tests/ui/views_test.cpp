@@ -58,13 +58,15 @@ class ViewsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void listModelTakesARefillOf100000RowsInOneReset() {
+  void listModelTakesARefillOf100000RowsInOneStep() {
     qs::ReportList list({"Name", "Model", "Script"}, true);
     qs::ui::ReportListModel model(list, [](std::string_view bytes) {
       return qs::ui::fromModuleBytes(bytes, qs::kDefaultCodePage);
     });
+    // Rows, never a reset: a reset takes the header down and up again.
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     std::vector<std::string> names;
     for (int round = 0; round < 2; ++round) {
@@ -76,8 +78,9 @@ class ViewsTest : public QObject {
       QVERIFY(model.refresh());
       QVERIFY(!model.refresh());
     }
-    QCOMPARE(resets.count(), 2);
-    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(removed.count(), 1);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(model.rowCount(), 100000);
     // The list's own order, as the view shows it.
@@ -89,6 +92,33 @@ class ViewsTest : public QObject {
     list.clear();
     QCOMPARE(model.rowCount(), 100000);
     QVERIFY(!model.index(99999, 2).data().isValid());
+  }
+
+  void liveRefreshOutOfTurnTakesInOnlyAListThatLostRows_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("emptied") << 3 << 0 << true;
+    QTest::newRow("refilled with fewer") << 3 << 1 << true;
+    QTest::newRow("refilled with as many") << 3 << 3 << false;
+    QTest::newRow("grown") << 3 << 5 << false;
+  }
+  void liveRefreshOutOfTurnTakesInOnlyAListThatLostRows() {
+    QFETCH(int, shown);
+    QFETCH(int, now);
+    QFETCH(bool, taken);
+    qs::ReportList list({"Name"}, false);
+    qs::ui::ReportListModel model(list, [](std::string_view bytes) {
+      return qs::ui::fromModuleBytes(bytes, qs::kDefaultCodePage);
+    });
+    for (int i = 0; i < shown; ++i) list.addRow({list.own("old " + std::to_string(i))});
+    QVERIFY(model.refresh());
+    list.clear();
+    for (int i = 0; i < now; ++i) list.addRow({list.own("new " + std::to_string(i))});
+    QCOMPARE(model.refresh(qs::Refresh::Live, false), taken);
+    QCOMPARE(model.rowCount(), taken ? now : shown);
+    QCOMPARE(model.refresh(qs::Refresh::Live, true), !taken);  // at its turn, whatever came
+    QCOMPARE(model.rowCount(), now);
   }
 
   void cellsShowTheirBytes_data() {
