@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "ui/one_line_delegate.h"
 #include "ui/path_delegate.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -157,6 +158,7 @@ QTreeView* MainWindow::createList(const char* name, ReportListModel* model,
   list->setRootIsDecorated(false);
   list->setItemsExpandable(false);
   list->setUniformRowHeights(true);
+  list->setItemDelegate(new OneLineDelegate(list));
   list->setAllColumnsShowFocus(true);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);

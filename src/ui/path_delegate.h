@@ -3,8 +3,11 @@
 // middle of its folders, so that the file name, the part that tells modules apart, stays
 // whole; such a cell shows the whole path as its tooltip. The items keep the whole path.
 
+#include <QFont>
 #include <QFontMetrics>
-#include <QStyledItemDelegate>
+#include <QHash>
+
+#include "ui/one_line_delegate.h"
 
 namespace qs::ui {
 
@@ -13,9 +16,9 @@ namespace qs::ui {
 // the end of the file name after an ellipsis.
 QString elidePath(const QString& path, const QFontMetrics& metrics, int width);
 
-class PathDelegate : public QStyledItemDelegate {
+class PathDelegate : public OneLineDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using OneLineDelegate::OneLineDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -24,6 +27,14 @@ class PathDelegate : public QStyledItemDelegate {
 
   // The text the cell shows with these options.
   QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+ private:
+  // A repaint draws the same paths in the same cells again: what the style leaves for the
+  // text in a cell of a width, and each path's cut for that room, are kept for the font.
+  int textRoom(const QStyleOptionViewItem& item) const;
+  mutable QFont fittedFont_;
+  mutable QHash<quint64, int> rooms_;
+  mutable QHash<int, QHash<QString, QString>> cuts_;
 };
 
 }  // namespace qs::ui

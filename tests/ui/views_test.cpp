@@ -263,6 +263,12 @@ class ViewsTest : public QObject {
     const QString shown = delegate->shownText(option, tree->indexFromItem(item));
     QVERIFY2(shown.endsWith(QStringLiteral("/Balmora Library.esp")) && shown != whole,
              qPrintable(shown));
+    // The cuts are kept by the room they were made for: a wider cell shows the whole path,
+    // and the narrow one its cut again.
+    QStyleOptionViewItem wide(option);
+    wide.rect.setWidth(4000);
+    QCOMPARE(delegate->shownText(wide, tree->indexFromItem(item)), whole);
+    QCOMPARE(delegate->shownText(option, tree->indexFromItem(item)), shown);
 
     QTreeView* list = f.window.patchList();
     QVERIFY(list->verticalScrollBar()->isVisible());
