@@ -50,6 +50,21 @@ void takeWithoutMove(QDropEvent* event) {
   event->accept();
 }
 
+// The lists' columns never change, yet a tree view lays its header out again, and repaints
+// it, at every layout of its rows: once its sections are there, the header keeps them.
+class ListHeader final : public QHeaderView {
+ public:
+  explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  void doItemsLayout() override {
+    if (laidOut_ && model() && count() == model()->columnCount(rootIndex())) return;
+    laidOut_ = true;
+    QHeaderView::doItemsLayout();
+  }
+
+ private:
+  bool laidOut_ = false;
+};
+
 QStringList buttonCaptions() {
   QStringList captions;
   for (const std::string_view caption : kButtonCaptions) {
@@ -153,6 +168,7 @@ QTreeView* MainWindow::createList(const char* name, ReportListModel* model,
                                   const std::array<int, N>& widths) {
   auto* list = new QTreeView(this);
   list->setObjectName(QLatin1String(name));
+  list->setHeader(new ListHeader(list));
   list->setModel(model);
   list->setGeometry(0, kListTop, kClientWidth, kPaneHeight);
   list->setRootIsDecorated(false);
