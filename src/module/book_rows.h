@@ -164,6 +164,7 @@ class BookTable {
   void push_back(const BookRow& row) { rows_->rows.push_back(row); }
   void pop_back() { rows_->rows.pop_back(); }
   void resize(size_t n) { rows_->rows.resize(n); }
+  void reserve(size_t n) { rows_->rows.reserve(n); }
   void clear() {
     rows_->rows.clear();
     rows_->wide.clear();

@@ -74,7 +74,7 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
     // Record places are held in 32 bits, as the format's offsets are. Found first, the
     // record chain lets the records' reads be under way many at a time, with helpers or
     // without; a small module is walked in turn, which starts no helper.
-    const bool large = size >= split.minBytes && size < kMaxStreamSize && split.recordsPerChunk > 0;
+    const bool large = size >= split.minBytes && size < kMaxStreamSize;
     if (large) {
       walkSplit(ModuleStream.bytes(), split, p, index, lvdisplay, observer);
     } else {

@@ -53,8 +53,20 @@ void answerBookSearches(std::string_view bytes, int64_t p, int64_t L, BookSearch
   answerSearches(bytes, p + kRecordHeaderSize, searches);
 }
 
-bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
-                               BookSearches& searches) {
+namespace {
+
+// A book's fields as one pass over its subrecords finds them, where they lie as
+// answerBookSearchesInOrder asks.
+struct FieldsInOrder {
+  std::array<int64_t, kBookFieldCount> at{};
+  std::array<int32_t, kBookFieldCount> length{};
+  uint32_t present = 0;
+  bool has(size_t f) const { return (present >> f & 1U) != 0; }
+  // A field the searches find: an SCRI without data is no script.
+  bool found(size_t f) const { return has(f) && !(f == kSCRI && length[f] == 0); }
+};
+
+bool fieldsInOrder(std::string_view bytes, int64_t p, int64_t L, FieldsInOrder& fields) {
   const auto size = static_cast<int64_t>(bytes.size());
   const int64_t start = p + kRecordHeaderSize;
   const int64_t end = start + L;
@@ -65,20 +77,16 @@ bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
       made[f] = SubrecordSearch(kBookTags[f], 0).foldedTag;
     return made;
   }();
-  std::array<int64_t, kBookFieldCount> at{};
-  std::array<int32_t, kBookFieldCount> length{};
-  uint32_t present = 0;
   size_t next = 0;
   for (int64_t q = start; q < end;) {
     const SubrecordStep step = subrecordAt(bytes, q, end);
     if (!step.whole(end)) return false;
-    const int32_t dataLength = step.length;
     const uint32_t tag = foldedTagOf(step.tag());
     while (next < kBookFieldCount && kTags[next] != tag) ++next;
     if (next == kBookFieldCount) return false;
-    at[next] = q;
-    length[next] = dataLength;
-    present |= uint32_t{1} << next;
+    fields.at[next] = q;
+    fields.length[next] = step.length;
+    fields.present |= uint32_t{1} << next;
     ++next;
     q = step.next();
   }
@@ -86,30 +94,57 @@ bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
   // finds its field's subrecord if that starts below its bound and is missing otherwise;
   // only an empty last subrecord starts at a field's bound.
   const int64_t bookBound = p + L + kSubrecordHeaderSize;
-  const auto has = [&](size_t f) { return (present >> f & 1U) != 0; };
-  if (has(kBKDT) && !fitsBefore(at[kBKDT], kNinthDataByte + 1, size)) return false;
+  if (fields.has(kBKDT) && !fitsBefore(fields.at[kBKDT], kNinthDataByte + 1, size)) return false;
   for (size_t f = 0; f < kBookFieldCount; ++f) {
-    if (has(f) && at[f] >= bookBound) return false;
+    if (fields.has(f) && fields.at[f] >= bookBound) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool answerBookSearchesInOrder(std::string_view bytes, int64_t p, int64_t L,
+                               BookSearches& searches) {
+  FieldsInOrder fields;
+  if (!fieldsInOrder(bytes, p, L, fields)) return false;
   const auto answer = [](SubrecordSearch& search, bool found, int64_t offset, int32_t dataLength) {
     search.outcome = found ? Outcome::Found : Outcome::Missing;
     search.offset = found ? offset : 0;
     search.length = found ? dataLength : 0;
   };
   for (size_t f = 0; f < kBookFieldCount; ++f) {
-    const bool found = has(f) && !(f == kSCRI && length[f] == 0);
-    answer(searches[f], found, at[f], length[f]);
+    answer(searches[f], fields.found(f), fields.at[f], fields.length[f]);
   }
-  answer(searches[kBookId], has(kNAME) && at[kNAME] < p + L, at[kNAME], length[kNAME]);
-  answer(searches[kBookScroll], has(kBKDT), at[kBKDT], length[kBKDT]);
+  answer(searches[kBookId], fields.has(kNAME) && fields.at[kNAME] < p + L, fields.at[kNAME],
+         fields.length[kNAME]);
+  answer(searches[kBookScroll], fields.has(kBKDT), fields.at[kBKDT], fields.length[kBKDT]);
   return true;
 }
 
 RowState fillBookRow(std::string_view bytes, int64_t p, int64_t L, BookRow& row, BookRows& table) {
   constexpr size_t kId = kBookId;
   constexpr size_t kScroll = kBookScroll;
-  BookSearches searches;
-  answerBookSearches(bytes, p, L, searches);
+  // In the fields' order no search fails, so the row is whole: made from the one pass
+  // straight away, as the answers below would make it.
+  if (FieldsInOrder fields; fieldsInOrder(bytes, p, L, fields)) {
+    row.offset = static_cast<uint32_t>(p);
+    std::array<int64_t, kBookFieldCount> at{};
+    std::array<int64_t, kBookFieldCount> dataLength{};
+    for (size_t f = 0; f < kBookFieldCount; ++f) {
+      if (!fields.found(f)) continue;
+      at[f] = fields.at[f];
+      dataLength[f] = fields.length[f];
+    }
+    if (fields.has(kBKDT)) {
+      row.bkScroll =
+          static_cast<uint8_t>(bytes[static_cast<size_t>(fields.at[kBKDT] + kNinthDataByte)]);
+    }
+    row.filled = kBookColumns;
+    table.place(row, L, at, dataLength);
+    return RowState::Whole;
+  }
+  BookSearches searches = bookSearches(p, L);
+  answerSearches(bytes, p + kRecordHeaderSize, searches);
   if (searches[kId].outcome == Outcome::Fails) return RowState::None;
 
   row.offset = static_cast<uint32_t>(p);

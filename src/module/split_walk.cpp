@@ -1,181 +1,184 @@
 #include "module/split_walk.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <memory>
 #include <vector>
 
-#include "module/in_order_work.h"
 #include "module/record_chain.h"
 #include "module/record_layout.h"
 #include "module/record_rows.h"
-#include "platform/prefetch.h"
 
 namespace qs {
 
 namespace {
 
-// The walk of a large module shared out. The record chain is found first (record_chain.h);
-// then helpers, or the calling thread, answer the records' searches chunk by chunk, each
-// writing its records' rows
-// into their places in the tables, which are made as long as every record will need.
-// The calling thread goes through the records in order, adds their display rows, tells
-// the observer after each one and stops at the first record that failed, as the walk in
-// turn does; the tables are then cut back to the rows that walk would have added.
-class SplitWalk {
+// The walk of a large module in one pass over its records: each piece's rows are filled as
+// the chain through the piece is found (record_chain.h), by helpers or the calling thread,
+// while the record's bytes are in the cache; the calling thread takes the pieces' rows in
+// chain order, adds them and their display rows to the tables, tells the observer after
+// each record and stops at the first record that failed, as the walk in turn does. Rows of
+// records that a wrong guess visited are dropped with the piece.
+class OnePassWalk final : public ChainVisitor {
  public:
-  SplitWalk(std::string_view bytes, const WalkSplit& split) : bytes_(bytes), split_(split) {}
+  OnePassWalk(std::string_view bytes, const WalkSplit& split, ModuleIndex& index,
+              ReportList& lvdisplay, WalkObserver& observer)
+      : bytes_(bytes),
+        split_(split),
+        index_(index),
+        lvdisplay_(lvdisplay),
+        observer_(observer),
+        display_(!index.booksOnly),
+        store_(index.lvdata.store()) {}
 
-  void run(int64_t& p, ModuleIndex& index, ReportList& lvdisplay, WalkObserver& observer) {
-    const auto stillWorking = [&observer] { observer.stillWorking(); };
-    chain_ = followRecordChain(bytes_, split_.pieceBytes, stillWorking);
-    stillWorking();
-    const size_t perChunk = split_.recordsPerChunk;
-    const size_t chunkCount = (chain_.places.size() + perChunk - 1) / perChunk;
-    chunks_ = std::make_unique<Chunk[]>(chunkCount);
-    size_t sources = 0;
-    size_t books = 0;
-    for (size_t i = 0; i < chain_.places.size(); ++i) {
-      if (i % perChunk == 0) {
-        chunks_[i / perChunk].firstSource = sources;
-        chunks_[i / perChunk].firstBook = books;
-      }
-      (chain_.places[i].isBook() ? books : sources) += 1;
-    }
-    const bool display = !index.booksOnly;
-    if (display) index.lvsource.resize(sources);
-    index.lvdata.resize(books);
-    leads_ = display ? lvdisplay.reserveBookRows(books) : nullptr;
-    sources_ = display ? index.lvsource.data() : nullptr;
-    books_ = index.lvdata.data();
-    store_ = &index.lvdata.store();
-    stillWorking();
+  void run(int64_t& p) {
+    const size_t pieceBytes = std::max<size_t>(split_.pieceBytes, 1);
+    pieces_.resize((bytes_.size() + pieceBytes - 1) / pieceBytes);
+    p_ = &p;
+    const ChainEnd ended =
+        followChain(bytes_, split_.pieceBytes, *this, [this] { observer_.stillWorking(); });
+    if (ended.cut || ended.stopped) throw WalkEnded{};
+  }
 
-    size_t keptSources = 0;
-    size_t keptBooks = 0;
-    const CutBack cutBack{index, keptSources, keptBooks};
-    InOrderWork work(chunkCount, [this](size_t c, bool) { make(c); });
-    for (size_t c = 0; c < chunkCount; ++c) {
-      work.await(c);
-      const Chunk& chunk = chunks_[c];
-      for (uint32_t k = 0; k < chunk.made; ++k) {
-        const RecordPlace& place = chain_.places[c * perChunk + k];
-        const RowState state = k + 1 == chunk.made ? chunk.last : RowState::Whole;
-        // A whole book's display row is the book's own place; a helper wrote its lead.
-        const bool kept =
-            display
-                ? settleRow(state, place.isBook(), lvdisplay,
-                            [&] { lvdisplay.addBookRowAhead(static_cast<uint32_t>(keptBooks)); })
-                : state != RowState::None;
-        if (kept) ++(place.isBook() ? keptBooks : keptSources);
-        if (state != RowState::Whole) throw WalkEnded{};
-        p = place.next();
-        observer.setProgressPosition(p);
-        observer.Antifreeze();
+  void startPiece(size_t piece) override {
+    Rows& rows = pieces_[piece];
+    rows.books.clear();
+    rows.leads.clear();
+    rows.sources.clear();
+    rows.last = RowState::Whole;
+  }
+
+  bool visit(size_t piece, const RecordPlace& place) override {
+    Rows& rows = pieces_[piece];
+    rows.last = fill(place, rows);
+    return rows.last == RowState::Whole;
+  }
+
+  bool take(size_t piece, std::span<const RecordPlace> places, size_t from) override {
+    Rows& rows = pieces_[piece];
+    reserveFrom(piece, rows);
+    // Rows of the records before `from` came from a wrong guess.
+    size_t book = 0;
+    size_t source = 0;
+    for (size_t k = 0; k < from; ++k) ++(places[k].isBook() ? book : source);
+    for (size_t k = from; k < places.size(); ++k) {
+      const RecordPlace& place = places[k];
+      const RowState state = k + 1 == places.size() ? rows.last : RowState::Whole;
+      if (place.isBook()) {
+        const bool whole = state == RowState::Whole;
+        settle(place, state, &rows.books[book], display_ && whole ? rows.leads[book] : SortLead{});
+        ++book;
+      } else {
+        settle(place, state, display_ ? &rows.sources[source++] : nullptr);
       }
+      if (state != RowState::Whole) return false;
     }
-    if (chain_.cut) throw WalkEnded{};
+    // The piece is done with; its storage goes back for the pieces to come.
+    rows = {};
+    return true;
+  }
+
+  bool takeAlone(const RecordPlace& place) override {
+    Rows rows;
+    const RowState state = fill(place, rows);
+    if (place.isBook()) {
+      settle(place, state, &rows.books[0], rows.leads.empty() ? SortLead{} : rows.leads[0]);
+    } else {
+      settle(place, state, rows.sources.empty() ? nullptr : &rows.sources[0]);
+    }
+    return state == RowState::Whole;
   }
 
  private:
-  struct Chunk {
-    size_t firstSource = 0;  // in lvsource, of its first record that is not a book
-    size_t firstBook = 0;    // in lvdata
-    uint32_t made = 0;       // records answered: all whole but perhaps the last
+  using SortLead = ReportList::SortLead;
+
+  // A piece's rows as its visits filled them: every book's, its display lead where whole,
+  // the other records' where the display needs them; how the last visited record ended.
+  // A line each, as the pieces' places (record_chain.cpp).
+  struct alignas(64) Rows {
+    std::vector<BookRow> books;
+    std::vector<SortLead> leads;
+    std::vector<SourceRow> sources;
     RowState last = RowState::Whole;
   };
 
-  // Leaves the tables with the rows the walk in turn would have added, once the helpers
-  // are done with them, however run() is left.
-  struct CutBack {
-    ModuleIndex& index;
-    const size_t& sources;
-    const size_t& books;
-    ~CutBack() {
-      if (!index.booksOnly) index.lvsource.resize(sources);
-      index.lvdata.resize(books);
-    }
-  };
-
-  static constexpr size_t kAhead = 8;
-  // What a record's searches read first: its header and the subrecords in the first few
-  // cache lines, where a book has every small one.
-  static constexpr int64_t kAheadBytes = 256;
-
-  void prefetchRecord(const RecordPlace& place) const {
-    prefetchBytes(bytes_.data() + place.offset,
-                  std::min(kAheadBytes, place.length() + kRecordHeaderSize));
+  // A record the record table is not kept for, and whose searches stay inside the file
+  // whatever it holds.
+  bool sourceKnownWhole(const RecordPlace& place) const {
+    return sourceRowIsWhole(static_cast<int64_t>(bytes_.size()), place.offset, place.length());
   }
 
-  void make(size_t c) {
-    Chunk& chunk = chunks_[c];
-    chunk.made = 0;
-    chunk.last = RowState::Whole;
-    const size_t first = c * split_.recordsPerChunk;
-    // Past a record that failed, nothing is needed.
-    if (first > firstFailure_.load()) return;
-    const size_t last = std::min(chain_.places.size(), first + split_.recordsPerChunk);
-    size_t source = chunk.firstSource;
-    size_t book = chunk.firstBook;
-    for (size_t i = first; i < last; ++i) {
-      const RecordPlace& place = chain_.places[i];
-      // The records ahead lie where the chain says: ask for their first subrecords while
-      // this one is read.
-      if (i + kAhead < chain_.places.size()) prefetchRecord(chain_.places[i + kAhead]);
-      RowState state;
-      if (place.isBook()) {
-        BookRow& row = books_[book];
-        row = {};  // as new, should this chunk be made again
-        state = fillBookRow(bytes_, place.offset, place.length(), row, *store_);
-        // Made while the book's cells are in the helper's cache, so that the calling thread
-        // reads one line per book.
-        if (state == RowState::Whole && leads_ != nullptr) {
-          leads_[book] = ReportList::sortLeadOf(store_->field(bytes_, row, kFNAM).data);
-        }
-        ++book;
-      } else if (sources_ == nullptr && sourceRowIsWhole(static_cast<int64_t>(bytes_.size()),
-                                                         place.offset, place.length())) {
-        state = RowState::Whole;
-      } else {
-        SourceRow unkept;
-        SourceRow& row = sources_ != nullptr ? sources_[source++] : unkept;
-        row = {};
-        state = fillSourceRow(bytes_, place.offset, bytes_.substr(place.offset, 4), place.length(),
-                              row);
+  RowState fill(const RecordPlace& place, Rows& rows) const {
+    if (place.isBook()) {
+      BookRow& row = rows.books.emplace_back();
+      const RowState state = fillBookRow(bytes_, place.offset, place.length(), row, store_);
+      // Made while the book's cells are in the cache of the thread that read them.
+      if (display_) {
+        rows.leads.push_back(state == RowState::Whole
+                                 ? ReportList::sortLeadOf(store_.field(bytes_, row, kFNAM).data)
+                                 : SortLead{});
       }
-      if (state != RowState::Whole) {
-        chunk.made = static_cast<uint32_t>(i - first + 1);
-        chunk.last = state;
-        lowerFirstFailure(i);
-        return;
-      }
+      return state;
     }
-    chunk.made = static_cast<uint32_t>(last - first);
+    if (!display_ && sourceKnownWhole(place)) return RowState::Whole;
+    SourceRow unkept;
+    SourceRow& row = display_ ? rows.sources.emplace_back() : unkept;
+    return fillSourceRow(bytes_, place.offset, bytes_.substr(place.offset, 4), place.length(), row);
   }
 
-  void lowerFirstFailure(size_t record) {
-    size_t known = firstFailure_.load();
-    while (record < known && !firstFailure_.compare_exchange_weak(known, record)) {
+  // The record's rows as the walk in turn leaves them; `row` is null for a record whose
+  // row is not kept.
+  void settle(const RecordPlace& place, RowState state, const BookRow* row, SortLead lead) {
+    if (state != RowState::None) index_.lvdata.push_back(*row);
+    if (display_) {
+      settleRow(state, true, lvdisplay_, [&] {
+        lvdisplay_.addBookRow(static_cast<uint32_t>(index_.lvdata.size() - 1), lead);
+      });
     }
+    passed(place, state);
+  }
+  void settle(const RecordPlace& place, RowState state, const SourceRow* row) {
+    if (row != nullptr && state != RowState::None) index_.lvsource.push_back(*row);
+    passed(place, state);
+  }
+
+  void passed(const RecordPlace& place, RowState state) {
+    if (state != RowState::Whole) return;
+    *p_ = place.next();
+    observer_.setProgressPosition(*p_);
+    observer_.Antifreeze();
+  }
+
+  // The tables' room, once, from the rows of the first piece the chain goes through in
+  // full: as many again for every piece as it filled, and a quarter more. A module whose
+  // records grow denser later grows its tables by doubling from there.
+  void reserveFrom(size_t piece, const Rows& rows) {
+    if (reserved_) return;
+    reserved_ = true;
+    const size_t later = pieces_.size() - piece;
+    const size_t most = bytes_.size() / kRecordHeaderSize + 1;
+    const auto room = [later, most](size_t rowsThere) {
+      return std::min(most, rowsThere * later * 5 / 4 + 64);
+    };
+    index_.lvdata.reserve(index_.lvdata.size() + room(rows.books.size()));
+    if (display_) index_.lvsource.reserve(index_.lvsource.size() + room(rows.sources.size()));
   }
 
   const std::string_view bytes_;
   const WalkSplit split_;
-  RecordChain chain_;
-  std::unique_ptr<Chunk[]> chunks_;
-  SourceRow* sources_ = nullptr;
-  BookRow* books_ = nullptr;
-  BookRows* store_ = nullptr;
-  ReportList::SortLead* leads_ = nullptr;  // the display rows' leads, by book
-  std::atomic<size_t> firstFailure_{SIZE_MAX};
+  ModuleIndex& index_;
+  ReportList& lvdisplay_;
+  WalkObserver& observer_;
+  const bool display_;
+  BookRows& store_;
+  std::vector<Rows> pieces_;
+  int64_t* p_ = nullptr;
+  bool reserved_ = false;
 };
 
 }  // namespace
 
 void walkSplit(std::string_view bytes, const WalkSplit& split, int64_t& p, ModuleIndex& index,
                ReportList& lvdisplay, WalkObserver& observer) {
-  SplitWalk(bytes, split).run(p, index, lvdisplay, observer);
+  OnePassWalk(bytes, split, index, lvdisplay, observer).run(p);
 }
 
 }  // namespace qs

@@ -22,11 +22,20 @@ class Helpers {
     const unsigned count = std::min(kMostHelpers, usable - 1);
     try {
       threads_.reserve(count);
-      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+      const int maker = currentProcessor();
+      for (unsigned i = 0; i < count; ++i) {
+        threads_.emplace_back([this, maker] {
+          leaveProcessor(maker);
+          serve();
+        });
+      }
     } catch (const std::exception&) {
       // No more threads to be had (a low process limit, a sandbox): the work goes on with
       // those started, or with the caller alone.
     }
+    // Work offered before a helper waits would find it still on its way (leaveProcessor).
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return waiting_ == threads_.size(); });
   }
 
   unsigned count() const { return static_cast<unsigned>(threads_.size()); }
@@ -52,6 +61,8 @@ class Helpers {
   void serve() {
     uint64_t served = 0;  // each helper calls a piece of work once
     std::unique_lock lock(mutex_);
+    ++waiting_;
+    idle_.notifyAll();
     for (;;) {
       wake_.wait(lock, [&] { return seats_ > 0 && generation_ != served; });
       served = generation_;
@@ -71,6 +82,7 @@ class Helpers {
   const std::function<void()>* work_ = nullptr;
   unsigned seats_ = 0;
   unsigned running_ = 0;
+  size_t waiting_ = 0;  // helpers that have begun to wait for work
   uint64_t generation_ = 0;
   std::vector<std::thread> threads_;
 };

@@ -12,6 +12,14 @@ namespace qs {
 // least 1. Helpers beyond these would only take turns with the caller.
 unsigned usableProcessors();
 
+// The processor the calling thread runs on now, or -1 where the system does not say.
+int currentProcessor();
+// Moves the calling thread, a helper just started, off `processor` (its maker's) where the
+// process may run elsewhere, then lets it run anywhere again: where it first waits for
+// work is where it is woken, and a busy system may leave a thread woken on its maker's
+// processor for milliseconds. Does nothing where the system places threads itself.
+void leaveProcessor(int processor);
+
 // How many helpers there are: the usable processors less the caller's, capped. Counted
 // when the first helper is asked for.
 unsigned helperCount();

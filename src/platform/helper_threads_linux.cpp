@@ -26,4 +26,21 @@ unsigned usableProcessors() {
   return std::max(1u, count);
 }
 
+int currentProcessor() {
+  return ::sched_getcpu();
+}
+
+void leaveProcessor(int processor) {
+  if (processor < 0 || processor >= CPU_SETSIZE) return;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (!CPU_ISSET(processor, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  cpu_set_t elsewhere = allowed;
+  CPU_CLR(processor, &elsewhere);
+  // Each change takes effect at once: the thread is moved before the call returns.
+  if (::sched_setaffinity(0, sizeof elsewhere, &elsewhere) != 0) return;
+  ::sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 }  // namespace qs

@@ -20,4 +20,10 @@ unsigned usableProcessors() {
   return std::max(1u, count);
 }
 
+int currentProcessor() {
+  return -1;
+}
+
+void leaveProcessor(int) {}
+
 }  // namespace qs

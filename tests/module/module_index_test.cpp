@@ -474,12 +474,12 @@ TEST(Loadsource, ASharedWalkTellsTheWindowWhatAWalkInTurnTells) {
                             record("SCPT", subrecord("SCHD", std::string(52, 's')));
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
     const Walk inTurn(bytes.substr(0, cut));
-    for (const uint32_t perChunk : {1u, 2u, 4u}) {
-      const Walk shared(bytes.substr(0, cut), WalkSplit{0, perChunk});
-      EXPECT_EQ(shared.observer.events, inTurn.observer.events) << cut << " / " << perChunk;
-      EXPECT_EQ(shared.text, inTurn.text) << cut << " / " << perChunk;
-      EXPECT_EQ(shared.index.walkEnd, inTurn.index.walkEnd) << cut << " / " << perChunk;
-      EXPECT_EQ(shared.stream.isOpen(), inTurn.stream.isOpen()) << cut << " / " << perChunk;
+    for (const size_t pieceBytes : {1u, 20u, 60u}) {
+      const Walk shared(bytes.substr(0, cut), WalkSplit{0, pieceBytes});
+      EXPECT_EQ(shared.observer.events, inTurn.observer.events) << cut << " / " << pieceBytes;
+      EXPECT_EQ(shared.text, inTurn.text) << cut << " / " << pieceBytes;
+      EXPECT_EQ(shared.index.walkEnd, inTurn.index.walkEnd) << cut << " / " << pieceBytes;
+      EXPECT_EQ(shared.stream.isOpen(), inTurn.stream.isOpen()) << cut << " / " << pieceBytes;
     }
     if (HasFailure()) return;
   }

@@ -87,13 +87,14 @@ void PrintTo(const Sharing& sharing, std::ostream* out) {
   *out << sharing.name;
 }
 
-// Small modules are walked in turn unless told otherwise. One record per chunk puts every
-// record boundary between threads, three per chunk makes chunks end inside and after a
-// failing record; small pieces make the record chain be found from guesses.
+// Small modules are walked in turn unless told otherwise. Small pieces make the rows be
+// filled from guesses, most of them wrong, and put record boundaries between threads; a
+// piece of 16 bytes holds at most one record's start.
 const Sharing kSharings[] = {
     {"InTurn", {}},
-    {"ChunksOfOne", {0, 1, 64}},
-    {"ChunksOfThree", {0, 3, 500}},
+    {"PiecesOf16Bytes", {0, 16}},
+    {"PiecesOf64Bytes", {0, 64}},
+    {"PiecesOf500Bytes", {0, 500}},
 };
 
 class WalkEquivalence : public testing::TestWithParam<Sharing> {
