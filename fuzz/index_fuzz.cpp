@@ -1,5 +1,6 @@
 // Any bytes as a module: the fast Loadsource must give, cell for cell and failure for failure,
-// what the plain walk of the tests gives, and the patch check must take whatever it left.
+// what the plain walk of the tests gives, by each of its lanes, and the patch check must
+// take whatever it left.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,25 +43,29 @@ const qs::RefTable& referenceTable() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-
-  qs::ReadStream fast = qs::ReadStream::fromBytes(bytes);
-  qs::ModuleIndex index;
-  qs::ReportList lvdisplay = qs::makeBookDisplayList();
-  Positions observer;
-  qs::Loadsource(fast, index, lvdisplay, observer);
-
   qs::ReadStream plain = qs::ReadStream::fromBytes(bytes);
   const qs::test::WalkText expected = qs::test::referenceWalk(plain);
-  qs::test::WalkText got = qs::test::walkText(index, lvdisplay);
-  got.positions = observer.seen;
-  check(got == expected);
 
-  check(observer.max == static_cast<int64_t>(size));
-  check(fast.isOpen() == !index.walkFailed);
-  check(index.fileSize == static_cast<int64_t>(size));
-  check(index.walkEnd == (expected.positions.empty() ? 0 : expected.positions.back()));
-  check(index.readToEnd() == (!expected.failed && index.walkEnd == index.fileSize));
+  // The walk in turn, and the one pass of a large module in pieces small enough for the
+  // rows to be filled from guesses.
+  for (const qs::WalkSplit& split : {qs::WalkSplit{}, qs::WalkSplit{0, 16}, qs::WalkSplit{0, 96}}) {
+    qs::ReadStream fast = qs::ReadStream::fromBytes(bytes);
+    qs::ModuleIndex index;
+    qs::ReportList lvdisplay = qs::makeBookDisplayList();
+    Positions observer;
+    qs::Loadsource(fast, index, lvdisplay, observer, split);
 
-  (void)qs::needsPatch(index, referenceTable());
+    qs::test::WalkText got = qs::test::walkText(index, lvdisplay);
+    got.positions = observer.seen;
+    check(got == expected);
+
+    check(observer.max == static_cast<int64_t>(size));
+    check(fast.isOpen() == !index.walkFailed);
+    check(index.fileSize == static_cast<int64_t>(size));
+    check(index.walkEnd == (expected.positions.empty() ? 0 : expected.positions.back()));
+    check(index.readToEnd() == (!expected.failed && index.walkEnd == index.fileSize));
+
+    (void)qs::needsPatch(index, referenceTable());
+  }
   return 0;
 }

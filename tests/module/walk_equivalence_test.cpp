@@ -212,5 +212,28 @@ TEST_P(WalkEquivalence, AgreesOnLongModules) {
   EXPECT_GT(records, 5000u);
 }
 
+TEST(OnePassWalk, AGuessThatStopsAtAFailingRecordInsideATextCostsNothing) {
+  // A book's text holds what looks like records, the first of which would end a walk (its
+  // NAME runs past the file); true records follow the book in the same piece, so the piece
+  // that guessed the fakes stops there and the calling thread reads on past them itself.
+  std::string fakes = test::record("MISC", test::subrecord("NAME", "ab", 0xFFFFFF));
+  for (int i = 0; i < 4; ++i) fakes += test::record("FAKE", "");
+  test::Book book;
+  book.text = "before " + fakes + "after";
+  const std::string bytes = test::headerRecord() + test::bookRecord(book) +
+                            test::record("MISC", test::subrecord("NAME", test::z("misc"))) +
+                            test::bookRecord(test::Book{}) +
+                            test::record("NPC_", test::subrecord("NAME", test::z("npc")));
+  const size_t fakeAt = bytes.find("MISC");
+  ASSERT_NE(fakeAt, std::string::npos);
+  // Pieces that begin on the fakes, just before them and inside them.
+  for (size_t pieceBytes = fakeAt - 8; pieceBytes <= fakeAt + 1; ++pieceBytes) {
+    const BothWalks both = qs::expectSameWalk(
+        bytes, "pieces of " + std::to_string(pieceBytes) + "\n", WalkSplit{0, pieceBytes});
+    EXPECT_FALSE(both.plain.failed);
+    EXPECT_EQ(both.plain.lvdata.size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace qs
