@@ -14,6 +14,9 @@
 //   bench cli_scan_small[FS]_Ccpu ratio R  the same on the module of many small records
 //   bench cli_scan_small_pages[FS]_Ccpu ratio R   and on a copy of it that the file
 //                                          cache holds in small pages (written 4 KiB at a time)
+//   bench cli_scan_one_write[FS]_Ccpu ratio R   the same on a module of another shape,
+//                                          43,000 books among as many small records, written
+//                                          in one call
 //   bench cli_index[FS]_Ccpu ratio R       qspatch index / esmtool dump (where installed),
 //                                          both printing to /dev/null
 //   bench cli_patch[FS]_Ccpu ratio R       qspatch patch / the floor: the backup by
@@ -46,6 +49,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -349,6 +353,31 @@ void syncFileSystem(const std::string& dir) {
   ::close(folder);
 }
 
+// 43,000 books among as many small records in 100 MB (the same share of bytes in another
+// size), written in one call as a program that saves a whole module at once writes it; the
+// file cache holds it as it comes.
+void writeModuleInOneCall(const std::string& path, uint64_t bytes, uint32_t seed) {
+  ModuleMix mix = namedMix("small", bytes, seed);
+  mix.maxTextBytes = 3500;
+  std::ostringstream out;
+  const GeneratedModule made = writeModule(out, mix);
+  const std::string module = std::move(out).str();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + path);
+  for (size_t done = 0; done < module.size();) {
+    const ssize_t wrote = ::write(fd, module.data() + done, module.size() - done);
+    if (wrote <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path);
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  ::close(fd);
+  std::printf("module in one write: %.1f MB, %llu records, %llu books\n",
+              static_cast<double>(made.bytes) / 1e6, static_cast<unsigned long long>(made.records),
+              static_cast<unsigned long long>(made.books));
+}
+
 // The files of one place, each written when a line first needs it, all removed at the end.
 class PlaceFiles {
  public:
@@ -394,6 +423,14 @@ class PlaceFiles {
     }
     return smallPages_;
   }
+  const std::string& oneWrite() {
+    if (oneWrite_.empty()) {
+      const std::string to = path("bench_cli_one_write.esp");
+      writeModuleInOneCall(to, settings_.bytes, settings_.seed);
+      oneWrite_ = to;
+    }
+    return oneWrite_;
+  }
 
  private:
   const std::string& module(std::string& slot, const char* name, const char* mix) {
@@ -425,7 +462,7 @@ class PlaceFiles {
   const Place& place_;
   const Settings& settings_;
   std::vector<std::string> made_;
-  std::string usual_, small_, smallPages_;
+  std::string usual_, small_, smallPages_, oneWrite_;
   Folder modules_, plugins_;
   GeneratedModule smallMade_;
 };
@@ -458,6 +495,9 @@ void scanSmall(LineContext& line, const std::vector<int>& processors) {
 }
 void scanSmallPages(LineContext& line, const std::vector<int>& processors) {
   scanLine(line, line.files.smallPages(), processors);
+}
+void scanOneWrite(LineContext& line, const std::vector<int>& processors) {
+  scanLine(line, line.files.oneWrite(), processors);
 }
 
 void indexSmall(LineContext& line, const std::vector<int>& processors) {
@@ -542,6 +582,7 @@ constexpr FileLine kFileLines[] = {
     {"cli_scan", scanUsual},                   // the usual mix
     {"cli_scan_small", scanSmall},             // many small records
     {"cli_scan_small_pages", scanSmallPages},  // the same in small cache pages
+    {"cli_scan_one_write", scanOneWrite},      // 43,000 books, written in one call
     {"cli_index", indexSmall},
     {"cli_patch", patchModule},
     {"cli_scan_modules", scanModules},  // 33 plugins and saved games, 2 KB to 20 MiB
