@@ -71,7 +71,7 @@ void Loadsource(ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisp
 
   int64_t p = 0;
   try {
-    // Record places are held in 32 bits, as the format's offsets are. Found first, the
+    // Record places are held in 32 bits, as the format's offsets are. Found in pieces, the
     // record chain lets the records' reads be under way many at a time, with helpers or
     // without; a small module is walked in turn, which starts no helper.
     const bool large = size >= split.minBytes && size < kMaxStreamSize;

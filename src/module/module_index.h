@@ -4,12 +4,13 @@
 //
 // The same tables come by several lanes, each faster where the one before is plain, and a
 // test holds each to the one it stands for:
-// - walks: in turn (module_index.cpp) for a small module; from the record chain
-//   (record_chain.h) in chunks, with helpers where there are cores (split_walk.h), for a
-//   large one; either keeping lvdata alone (ModuleIndex::booksOnly). All three against the
-//   plain walk of the tests (tests/support/reference_walk.h), every cell, row, display row
-//   and progress position: tests/module/walk_equivalence_test.cpp, fuzz/index_fuzz.cpp. The
-//   chain in pieces against the chain in turn: tests/module/record_chain_test.cpp.
+// - walks: in turn (module_index.cpp) for a small module; for a large one in one pass, the
+//   rows filled as the record chain is found in pieces (record_chain.h), with helpers where
+//   there are cores (split_walk.h); either keeping lvdata alone (ModuleIndex::booksOnly).
+//   All three against the plain walk of the tests (tests/support/reference_walk.h), every
+//   cell, row, display row and progress position: tests/module/walk_equivalence_test.cpp,
+//   fuzz/index_fuzz.cpp. The chain in pieces against the chain in turn:
+//   tests/module/record_chain_test.cpp.
 // - searches: each search alone on the stream (record_access.h, which the plain walk uses);
 //   many at once from one pass (record_searches.h); a book's from one pass in its fields'
 //   order (answerBookSearchesInOrder, record_rows.h), which hands every other book to the
