@@ -127,7 +127,9 @@ TEST(KernelCopy, TakesTheCloneElseTheKernelsCopyElseLeavesTheCopyToTheCaller) {
       EXPECT_EQ(got == KernelCopy::kNotServed, tried.ends == Ends::kNotServed);
       EXPECT_EQ(readFile(to), tried.ends == Ends::kNotServed ? std::string() : module);
     }
-    if (tried.ends == Ends::kCloned) EXPECT_EQ(script.copyCalls, 0);
+    if (tried.ends == Ends::kCloned) {
+      EXPECT_EQ(script.copyCalls, 0);
+    }
     ::close(in);
     ::close(out);
   }
