@@ -1,12 +1,15 @@
 #include <iostream>
 
 #include "cli/module_args.h"
+#include "cli/module_tasks.h"
 #include "cli/progress.h"
 #include "cli/verbs.h"
 #include "module/module_index.h"
+#include "module/split_walk.h"
 #include "patch/module_check.h"
 #include "patch/patch_check.h"
 #include "patch/rewriter_layout.h"
+#include "platform/file_system.h"
 
 namespace qs::cli {
 
@@ -100,6 +103,27 @@ std::string bookLines(const std::string& path, const ModuleIndex& index, const R
   return lines;
 }
 
+// One module's answer as the lines give it, worked out on any thread.
+struct ScanAnswer {
+  ModuleCheck check;
+  bool cutShort = false;
+  std::string bookLines;
+};
+
+// A walker's own stream and tables, reused from module to module.
+struct ScanWalker {
+  ReadStream ModuleStream;
+  ModuleIndex index;
+  ReportList lvdisplay = makeBookDisplayList();
+};
+
+void finishAnswer(ScanAnswer& answer, const std::string& path, const ModuleIndex& index, bool books,
+                  const RefTable& lvref) {
+  if (!answer.check.opened || !answer.check.isModule) return;
+  answer.cutShort = !index.readToEnd();
+  if (books) answer.bookLines = bookLines(path, index, lvref);
+}
+
 }  // namespace
 
 int runScan(Args args, Streams& io, const Services& services) {
@@ -112,19 +136,46 @@ int runScan(Args args, Streams& io, const Services& services) {
   // Sorted as lvpatch is, so the lines come in the patch list's order; a third cell holds
   // the module's book lines.
   ReportList lvpatch({"Plugin/Save", "Needs Patched"}, true);
-  ReadStream ModuleStream;
-  ModuleIndex index;
+  ScanWalker own;
   // The answer reads only the books; the book lines' dry run of patch reads the records too.
-  index.booksOnly = !parsed->books;
-  ReportList lvdisplay = makeBookDisplayList();
+  own.index.booksOnly = !parsed->books;
   ProgressLine progress(io.err, io.errTerminal);
   const CheckSteps steps{[&](std::string_view path) { progress.start(path); },
                          [&] { progress.finish(); }};
-  for (const std::string& path : parsed->modules) {
-    const ModuleCheck check = indexing(path, [&] {
-      return checkModule(services.fileSystem, path, ModuleStream, index, lvdisplay, lvref, progress,
-                         steps);
+  const std::vector<std::string>& modules = parsed->modules;
+
+  // Small modules on threads of their own; a large one is left to this thread, which walks
+  // it with every helper. The test file systems count and fail calls in their order, so
+  // they go one at a time.
+  const unsigned threads =
+      &services.fileSystem == &systemFileSystem() ? scanThreads(modules.size()) : 0;
+  std::vector<ScanAnswer> answers(threads > 0 ? modules.size() : 0);
+  std::vector<ScanWalker> walkers(threads);
+  for (ScanWalker& walker : walkers) walker.index.booksOnly = !parsed->books;
+  ModuleTasks tasks(modules.size(), threads, [&](size_t at, unsigned slot) {
+    ScanWalker& walker = walkers[slot];
+    ScanAnswer& answer = answers[at];
+    answer.check = indexing(modules[at], [&] {
+      return checkSmallModule(services.fileSystem, modules[at], walker.ModuleStream, walker.index,
+                              walker.lvdisplay, lvref, WalkSplit{}.minBytes - 1);
     });
+    if (!answer.check.tooLarge)
+      finishAnswer(answer, modules[at], walker.index, parsed->books, lvref);
+  });
+
+  for (size_t at = 0; at < modules.size(); ++at) {
+    const std::string& path = modules[at];
+    ScanAnswer alone;
+    ScanAnswer& answer = tasks.await(at) ? answers[at] : alone;
+    if (&answer == &alone || answer.check.tooLarge) {
+      answer = {};
+      answer.check = indexing(path, [&] {
+        return checkModule(services.fileSystem, path, own.ModuleStream, own.index, own.lvdisplay,
+                           lvref, progress, steps);
+      });
+      finishAnswer(answer, path, own.index, parsed->books, lvref);
+    }
+    const ModuleCheck& check = answer.check;
     if (!check.opened) {
       // The reason names the file.
       io.err << "qspatch: cannot open " << escaped(check.openError) << '\n';
@@ -136,16 +187,18 @@ int runScan(Args args, Streams& io, const Services& services) {
       unreadable = true;
       continue;
     }
-    if (!index.readToEnd()) {
+    if (answer.cutShort) {
       io.err << "qspatch: " << escaped(path)
              << " is cut short; only the records before the cut were checked\n";
     }
-    const std::string_view answer = check.needsPatch ? "Yes" : "No";
+    const std::string_view answerText = check.needsPatch ? "Yes" : "No";
     if (parsed->books) {
-      lvpatch.addRow({lvpatch.own(path), answer, lvpatch.own(bookLines(path, index, lvref))});
+      lvpatch.addRow({lvpatch.own(path), answerText, lvpatch.own(answer.bookLines)});
     } else {
-      lvpatch.addRow({lvpatch.own(path), answer});
+      lvpatch.addRow({lvpatch.own(path), answerText});
     }
+    // Its lines are in lvpatch now.
+    answer.bookLines = std::string();
   }
 
   size_t needing = 0;

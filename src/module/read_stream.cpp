@@ -55,10 +55,12 @@ SharedBytes readWhole(InputFile& file, size_t size,
 }  // namespace
 
 ReadStream ReadStream::openFile(FileSystem& fileSystem, const std::string& path,
-                                const std::function<void(int64_t, int64_t)>& read) {
+                                const std::function<void(int64_t, int64_t)>& read,
+                                uint64_t largest) {
   try {
     const std::unique_ptr<InputFile> file = fileSystem.openRead(path);
     const uint64_t size = file->size();
+    if (size > largest) return {};
     if (size >= static_cast<uint64_t>(kMaxStreamSize)) {
       throw OpenError(path + ": the file is 2 GiB or larger");
     }

@@ -40,9 +40,11 @@ class ReadStream {
  public:
   ReadStream() = default;  // closed
   // `read`, where given, hears of a file that is read rather than mapped: 0 bytes done
-  // before its first block, then the bytes done after each block.
+  // before its first block, then the bytes done after each block. A file larger than
+  // `largest` is left unread: the stream comes back closed.
   static ReadStream openFile(FileSystem& fileSystem, const std::string& path,
-                             const std::function<void(int64_t done, int64_t size)>& read = {});
+                             const std::function<void(int64_t done, int64_t size)>& read = {},
+                             uint64_t largest = UINT64_MAX);
   static ReadStream fromBytes(std::string bytes);
 
   bool isOpen() const { return buffer_ != nullptr; }

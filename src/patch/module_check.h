@@ -33,6 +33,7 @@ struct ModuleCheck {
   bool opened = false;
   bool needsPatch = false;  // false when not opened
   bool isModule = false;    // its first record is a header record (TES3)
+  bool tooLarge = false;    // checkSmallModule only: larger than it reads, left unread
   std::string openError;
 };
 
@@ -40,5 +41,12 @@ struct ModuleCheck {
 ModuleCheck checkModule(FileSystem& fileSystem, const std::string& path, ReadStream& ModuleStream,
                         ModuleIndex& index, ReportList& lvdisplay, const RefTable& lvref,
                         WalkObserver& walk, const CheckSteps& steps);
+
+// checkModule without steps or progress, for a module of at most `largest` bytes: a larger
+// one is left unread (tooLarge) and the tables keep what they held. Many of these may run at
+// once on different streams and tables.
+ModuleCheck checkSmallModule(FileSystem& fileSystem, const std::string& path,
+                             ReadStream& ModuleStream, ModuleIndex& index, ReportList& lvdisplay,
+                             const RefTable& lvref, uint64_t largest);
 
 }  // namespace qs

@@ -243,7 +243,9 @@ PatchOutcome patchModule(const PatchJob& job) {
   } catch (const std::exception& error) {
     return {PatchResult::kBackupFailed, Refusal::kNone, error.what()};
   }
-  removeLeftovers(fileSystem, folderOf(target), fileNamePart(target), held->isHeld());
+  if (job.sweepFolder) {
+    removeLeftovers(fileSystem, folderOf(target), fileNamePart(target), held->isHeld());
+  }
 
   // Everything the rewrite needs is created or opened before the backup is copied: a run
   // that cannot go on leaves no new backup behind.
@@ -334,7 +336,7 @@ PatchOutcome patchIndexed(const IndexedModule& module,
     bytes = *module.index.bytes;
   }
   return patchModule({module.fileSystem, module.modulePath, module.referenceFile, module.lvref,
-                      plan, module.seen, bytes});
+                      plan, module.seen, bytes, module.sweepFolder});
 }
 
 OncePerRun::OncePerRun(FileSystem& fileSystem, std::span<const std::string> paths) {

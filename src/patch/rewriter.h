@@ -75,6 +75,10 @@ struct PatchJob {
   ModuleSnapshot seen;
   // The module's bytes as the plan's index read them, or empty: then they are read again.
   std::string_view moduleBytes = {};
+  // Whether the module's folder is swept (removeLeftovers) once the module is held. A caller
+  // that swept it at its start and patches many modules at once says no: sweeping beside
+  // one module would hold another that the same run is about to patch.
+  bool sweepFolder = true;
 };
 
 enum class PatchResult {
@@ -114,7 +118,8 @@ struct IndexedModule {
   std::string referenceFile;
   const ModuleIndex& index;
   const RefTable& lvref;
-  ModuleSnapshot seen;  // taken just before the re-index's walk
+  ModuleSnapshot seen;      // taken just before the re-index's walk
+  bool sweepFolder = true;  // as PatchJob's
 };
 
 // kNothingNeeded when the module needs no patch any more; else plans (a plan that cannot be
