@@ -297,10 +297,8 @@ bool isPatchableName(std::string_view path) {
 std::vector<std::string> modulesInFolder(const std::string& folder, const Services& services) {
   // The search Populate makes, so the tree and these paths agree in names and order.
   std::vector<std::string> paths;
-  for (const std::string& name : services.folders.find(folder, "*.es?")) {
-    if (!isModuleName(name)) continue;
-    std::string path = (std::filesystem::path(folder) / name).string();
-    if (!services.folders.isFolder(path)) paths.push_back(std::move(path));
+  for (const std::string& name : services.folders.findFiles(folder, "*.es?")) {
+    if (isModuleName(name)) paths.push_back((std::filesystem::path(folder) / name).string());
   }
   return paths;
 }

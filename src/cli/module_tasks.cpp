@@ -11,8 +11,9 @@ namespace {
 
 // Beyond this the scan's tasks wait on memory and on the listing more than on the cores.
 constexpr unsigned kMostScanThreads = 8;
-// Flushes under way at once: on the disks measured more than this gained nothing.
-constexpr unsigned kMostPatchThreads = 8;
+// Patches under way at once: each mostly waits for its flushes, and the disk takes many
+// flushes at once; 16 small modules (below 4 MiB each) bound what they hold.
+constexpr unsigned kMostPatchThreads = 16;
 
 }  // namespace
 

@@ -27,6 +27,23 @@ class SystemFolderSearch final : public FolderSearch {
     }
     return findEntries(folder, pattern);
   }
+  std::vector<std::string> findFiles(const std::string& folder, std::string_view pattern) override {
+    if (folder.empty()) return FolderSearch::findFiles(folder, pattern);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) throw FileError(folder, error.message());
+    std::vector<std::string> names;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+      std::string name = entries->path().filename().string();
+      if (!matchesPattern(name, pattern)) continue;
+      // The listing's own type; only a link, or a file system that gives none, costs a call.
+      std::error_code kind;
+      if (!entries->is_directory(kind)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return entryNameLess(a, b); });
+    return names;
+  }
 };
 
 // Length of the character at the start of `text`: a whole UTF-8 sequence, else one byte.
@@ -90,6 +107,15 @@ bool entryNameLess(std::string_view a, std::string_view b) {
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
+}
+
+std::vector<std::string> FolderSearch::findFiles(const std::string& folder,
+                                                 std::string_view pattern) {
+  std::vector<std::string> names = find(folder, pattern);
+  std::erase_if(names, [&](const std::string& name) {
+    return isFolder((std::filesystem::path(folder) / name).string());
+  });
+  return names;
 }
 
 FolderSearch& systemFolderSearch() {

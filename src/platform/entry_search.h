@@ -26,6 +26,10 @@ class FolderSearch {
   virtual bool isFolder(const std::string& path) = 0;
   // findEntries' names, but a folder that cannot be listed throws FileError.
   virtual std::vector<std::string> find(const std::string& folder, std::string_view pattern) = 0;
+  // find's names less those of folders (a link to one included). The machine's own search
+  // tells them by the types its listing gives, with no status call a name where the file
+  // system gives them.
+  virtual std::vector<std::string> findFiles(const std::string& folder, std::string_view pattern);
 };
 FolderSearch& systemFolderSearch();
 

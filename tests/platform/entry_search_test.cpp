@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "support/temp_dir.h"
 
 namespace qs {
@@ -90,6 +91,26 @@ TEST(EntrySearch, FindsEveryKindOfEntryInOrder) {
   EXPECT_EQ(findEntries(dir.path().string(), "?.ES?"),
             (Names{"a.esp", "B.esp", "q.esp", "x.esp", "Y.ESS", "z.esm"}));
   EXPECT_EQ(findEntries(dir.path().string(), "*.doc"), Names{});
+}
+
+// The files of a folder from the listing's types, the same names as find less its folders
+// and links to folders; a link that leads nowhere stays, for its open to say why.
+TEST(EntrySearch, FindFilesLeavesOutFoldersAndLinksToThem) {
+  test::TempDir dir;
+  for (const char* name : {"b.esp", "A.ess", "notes.txt"}) dir.write(name, "");
+  std::filesystem::create_directory(dir.path() / "folder.esp");
+  Names files = {"A.ess", "b.esp"};
+#ifndef _WIN32
+  std::filesystem::create_directory_symlink(dir.path() / "folder.esp", dir.path() / "link.esp");
+  std::filesystem::create_symlink("nowhere.esp", dir.path() / "dangling.esp");
+  std::filesystem::create_symlink(dir.path() / "b.esp", dir.path() / "to_b.esp");
+  files = {"A.ess", "b.esp", "dangling.esp", "to_b.esp"};
+#endif
+  FolderSearch& search = systemFolderSearch();
+  EXPECT_EQ(search.findFiles(dir.path().string(), "*.es?"), files);
+  // The general form, from find and isFolder, agrees.
+  EXPECT_EQ(search.FolderSearch::findFiles(dir.path().string(), "*.es?"), files);
+  EXPECT_THROW(search.findFiles(dir.file("missing"), "*"), FileError);
 }
 
 TEST(EntrySearch, FolderThatCannotBeListedGivesNothing) {
