@@ -101,8 +101,9 @@ class PatchVerb {
       }
     }
     // Several modules patched at once overlap their flushes; each keeps its own order of
-    // steps, and its line waits for its turn. A prompt must come one at a time.
-    const bool atOnce = parallelFileSystem() && (args_.yes || !io_.interactive);
+    // steps, and its line waits for its turn. A prompt must come one at a time, and every
+    // patch reads the one data file.
+    const bool atOnce = kReadsMayOverlap && parallelFileSystem() && (args_.yes || !io_.interactive);
     const unsigned threads = atOnce ? patchThreads(toPatch.size()) : 0;
     patchingAtOnce_ = threads > 0;
     std::vector<PatchReport> reports(threads > 0 ? toPatch.size() : 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/shared_bytes.h"
+#include "platform/this_system.h"
 
 namespace qs {
 
@@ -165,6 +166,10 @@ class FileSystem {
   // The file that a symbolic link at `path` finally names; `path` itself when it is no link.
   virtual std::string resolveLinks(const std::string& path) { return path; }
 };
+
+// Whether two runs of work may read one file at once: a Windows build opens every file it
+// reads unshared, as the program always has, so a second opening waits for the first.
+inline constexpr bool kReadsMayOverlap = !kBuiltForWindows;
 
 // The machine's own files.
 FileSystem& systemFileSystem();

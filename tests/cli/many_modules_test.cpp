@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -150,6 +151,9 @@ TEST(ManyModules, AtOnceTheLinesAndFilesAreThoseOfOneAtATime) {
                                : std::vector<std::string>{"patched\t", "clean\t", "unchanged\t",
                                                           "cannot open", "is not a plugin"};
     for (const std::string& kind : kinds) {
+      // Without a link only a missing path fails to open.
+      const bool named = std::find(args.begin(), args.end(), missing) != args.end();
+      if (kBuiltForWindows && kind == "cannot open" && !named) continue;
       EXPECT_NE(expected.printed.find(kind), std::string::npos) << kind;
     }
   }
