@@ -137,7 +137,9 @@ TEST_P(LoopFileSystemEnding, LeavesNoImageMountOrLoopDevice) {
 INSTANTIATE_TEST_SUITE_P(Endings, LoopFileSystemEnding,
                          ::testing::Values(Ending{"Failure", 0}, Ending{"Sigterm", SIGTERM},
                                            Ending{"Sigint", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const testing::TestParamInfo<Ending>& tested) {
+                           return std::string(tested.param.what);
+                         });
 
 }  // namespace
 }  // namespace qs::bench
