@@ -8,17 +8,25 @@
 //                [--platform offscreen|xcb] [--work DIR]
 // --text bounds a book's text (default 8000); small texts make many small records, as
 // does --mix small. --platform xcb shows the window on the X server of $DISPLAY.
-// Last line: "bench window ratio R" (offscreen) or "bench window_xcb ratio R", R = window
-// time / no-window time (medians).
+// Then the longest wait for an answer while the window scans and while it patches the
+// module: a thread posts an event stamped with its time whenever the last one was answered,
+// and the window's thread, which only takes events when it pumps, answers it.
+// Lines: "bench window[_xcb]_scan_wait ratio R" and "bench window[_xcb]_patch_wait ratio R",
+// R = the longest wait of --repeat runs / 100 ms; last line: "bench window ratio R" (offscreen)
+// or "bench window_xcb ratio R", R = window time / no-window time (medians).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "bench_args.h"
@@ -108,6 +116,58 @@ void settle(const EventCounter& counter) {
   }
 }
 
+// Input that arrives while the window works: an event posted from another thread as soon as
+// the one before was answered, its delay measured when the window's thread takes it.
+class Prober final : public QObject {
+ public:
+  Prober() {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        if (answered_.exchange(false)) {
+          posted_ = Clock::now().time_since_epoch().count();
+          QCoreApplication::postEvent(this, new QEvent(kProbe));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~Prober() override {
+    stop_ = true;
+    thread_.join();
+  }
+  Prober(const Prober&) = delete;
+  Prober& operator=(const Prober&) = delete;
+  // The longest delay since the last call, in milliseconds, the probe in flight taken in;
+  // `began` when that wait began.
+  double takeLongest(Clock::time_point* began = nullptr) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const double longest = longest_;
+    if (began != nullptr) *began = longestFrom_;
+    longest_ = 0;
+    return longest;
+  }
+  bool event(QEvent* event) override {
+    if (event->type() != kProbe) return QObject::event(event);
+    const Clock::time_point posted{Clock::duration(posted_)};
+    const double waited = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+    if (waited > longest_) {
+      longest_ = waited;
+      longestFrom_ = posted;
+    }
+    answered_ = true;
+    return true;
+  }
+
+ private:
+  static constexpr auto kProbe = static_cast<QEvent::Type>(QEvent::User + 27);
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> answered_{true};
+  std::atomic<Clock::rep> posted_{0};
+  double longest_ = 0;
+  Clock::time_point longestFrom_;
+  std::thread thread_;
+};
+
 template <typename Click>
 double timeScan(Click click) {
   const auto start = Clock::now();
@@ -185,6 +245,61 @@ int run(int argc, char** argv) {
       form.lvpatch.cell(0, 1) != "Yes") {
     throw std::runtime_error("the scans did not both find the module needing a patch");
   }
+
+  // The longest waits: each run scans the module as it was made, then patches it (its backup
+  // removed first, so that no question is asked).
+  const std::string pristine = work + "/bench_window.esp.pristine";
+  std::filesystem::copy_file(answers.module, pristine,
+                             std::filesystem::copy_options::overwrite_existing);
+  double scanWait = 0;
+  double patchWait = 0;
+  {
+    Prober prober;
+    for (int i = 0; i < repeat; ++i) {
+      std::filesystem::copy_file(pristine, answers.module,
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::remove(answers.module + ".bak");
+      prober.takeLongest();
+      Clock::time_point clicked = Clock::now();
+      window.button(TBItem4)->click();
+      Clock::time_point returned = Clock::now();
+      settle(counter);
+      Clock::time_point began;
+      const double scanned = prober.takeLongest(&began);
+      scanWait = std::max(scanWait, scanned);
+      const auto since = [&](Clock::time_point at) {
+        return std::chrono::duration<double, std::milli>(at - clicked).count();
+      };
+      std::printf(
+          "scan: the longest wait %.1f ms from %.1f ms after the click (the click "
+          "returned after %.1f ms)\n",
+          scanned, since(began), since(returned));
+      if (form.lvpatch.rowCount() != 1 || form.lvpatch.cell(0, 1) != "Yes") {
+        throw std::runtime_error("the scan before the patch did not find the module");
+      }
+      clicked = Clock::now();
+      window.button(TBItem5)->click();
+      returned = Clock::now();
+      settle(counter);
+      const double patched = prober.takeLongest(&began);
+      patchWait = std::max(patchWait, patched);
+      std::printf(
+          "patch: the longest wait %.1f ms from %.1f ms after the click (the click "
+          "returned after %.1f ms)\n",
+          patched, since(began), since(returned));
+      if (!std::filesystem::exists(answers.module + ".bak")) {
+        throw std::runtime_error("the patch made no backup");
+      }
+    }
+  }
+  std::filesystem::remove(answers.module + ".bak");
+  std::filesystem::rename(pristine, answers.module);
+  const std::string name = platform == "xcb" ? "window_xcb" : "window";
+  std::printf("longest wait for an answer: %.1f ms in a scan, %.1f ms in a patch (of %d each)\n",
+              scanWait, patchWait, repeat);
+  std::printf("bench %s_scan_wait ratio %.2f\n", name.c_str(), scanWait / 100);
+  std::printf("bench %s_patch_wait ratio %.2f\n", name.c_str(), patchWait / 100);
+
   const double bareMs = median(bare);
   const double windowMs = median(windowed);
   std::printf("Scan Modules, no window:  %8.1f ms (median of %d)\n", bareMs, repeat);
@@ -196,8 +311,7 @@ int run(int argc, char** argv) {
               median(queued), static_cast<unsigned long long>(queuedEvents));
   std::printf("rows shown after the scan: %zu books in lvdisplay, %zu in lvpatch\n",
               form.lvdisplay.rowCount(), form.lvpatch.rowCount());
-  std::printf("bench %s ratio %.2f\n", platform == "xcb" ? "window_xcb" : "window",
-              windowMs / bareMs);
+  std::printf("bench %s ratio %.2f\n", name.c_str(), windowMs / bareMs);
   return 0;
 }
 

@@ -2,10 +2,12 @@
 // "Scan Modules" over one generated module, clicked in the real window by the test driver
 // from this process and timed until the result box shows, against the same command of the
 // same form with no window (a toolkit whose pump has nothing to run) in this process. Also
-// how long the window went without answering during its scans: the driver reads the status
-// text over and over, each read sent once the last is answered.
+// how long the window went without answering during its scans, and during patches of the
+// same module: the driver reads the status text over and over, each read sent once the last
+// is answered.
 // Usage: bench_window_windows WORK_FOLDER [BOOKS (2300000, about 300 MB)] [REPEAT (3)]
-// Last lines: "bench window-windows longest-gap-ms G" and "bench window-windows ratio R".
+// Last lines: "bench window-windows-scan-wait ratio R" and "bench window-windows-patch-wait
+// ratio R" (R = the longest wait / 100 ms), then "bench window-windows ratio R".
 
 #include <windows.h>
 
@@ -115,6 +117,27 @@ int run(int argc, char** argv) {
   if (headless.lvpatch.rowCount() != 1 || headless.lvpatch.cell(0, 1) != "Yes") {
     throw std::runtime_error("the scan without a window did not find the module to patch");
   }
+  // Each patch after a scan of the module as it was made, its backup removed first so that no
+  // question is asked.
+  const std::string pristine = module + ".pristine";
+  std::filesystem::copy_file(module, pristine, std::filesystem::copy_options::overwrite_existing);
+  double patchGap = 0;
+  for (int i = 0; i < repeat; ++i) {
+    // Removed first: the runtime's copy over an existing file fails under Wine.
+    std::filesystem::remove(module);
+    std::filesystem::copy_file(pristine, module);
+    std::filesystem::remove(module + ".bak");
+    scanInWindow();
+    window.click(qs::TBItem5);
+    const qs::test::win::Liveness live = window.watchUntilBox("Information");
+    patchGap = std::max(patchGap, live.longestGap);
+    const auto box = window.waitForBox("Information", 1000);
+    if (!box || box->text.find("have been patched") == std::string::npos) {
+      throw std::runtime_error("no patch result box");
+    }
+    window.press(*box, IDOK);
+    if (!window.waitIdle()) throw std::runtime_error("the window stayed busy");
+  }
   window.close();
   const double bareMs = median(bare);
   const double windowMs = median(windowed);
@@ -122,7 +145,10 @@ int run(int argc, char** argv) {
   std::printf("Scan Modules, no window:  %8.1f ms (median of %d)\n", bareMs, repeat);
   std::printf("Scan Modules, the window: %8.1f ms (median of %d, click until the result box)\n",
               windowMs, repeat);
-  std::printf("bench window-windows longest-gap-ms %.1f\n", longestGap);
+  std::printf("longest wait for an answer: %.1f ms in a scan, %.1f ms in a patch\n", longestGap,
+              patchGap);
+  std::printf("bench window-windows-scan-wait ratio %.2f\n", longestGap / 100);
+  std::printf("bench window-windows-patch-wait ratio %.2f\n", patchGap / 100);
   std::printf("bench window-windows ratio %.2f\n", windowMs / bareMs);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "control/form.h"
 #include "control/master_check.h"
+#include "control/pumped_work.h"
 #include "patch/module_check.h"
 #include "patch/rewriter.h"
 #include "platform/file_system.h"
@@ -102,12 +103,17 @@ bool TForm1::Save() {
   if (!seen || patchPath_ != path) return false;
   const std::string name(fileNamePart(path));
 
-  const auto mayReplaceBackup = [&] {
-    return toolkit_.confirm("Are you sure you want to overwrite the previous backup? \r\r" + name +
-                            ".bak") != Answer::No;
-  };
-  const PatchOutcome outcome = patchIndexed(
-      {services_.fileSystem, path, services_.referenceFile, index, lvref, *seen}, mayReplaceBackup);
+  // The plan, the copies, the flushes and the renames give no point to pump at.
+  const PatchOutcome outcome = besidePump(toolkit_, [&](WindowCalls& window) {
+    const auto mayReplaceBackup = [&] {
+      return window.call([&] {
+        return toolkit_.confirm("Are you sure you want to overwrite the previous backup? \r\r" +
+                                name + ".bak") != Answer::No;
+      });
+    };
+    return patchIndexed({services_.fileSystem, path, services_.referenceFile, index, lvref, *seen},
+                        mayReplaceBackup);
+  });
   switch (outcome.result) {
     case PatchResult::kRewritten:
       return true;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "form_harness.h"
 #include "support/faulty_file_system.h"
@@ -362,6 +365,59 @@ TEST_F(PatchRun, PatchedModuleThatGainedABookGetsNoSecondBlock) {
   added.script = "qs_octavo";
   EXPECT_EQ(bytes("/d/a.esp"), patchedNeedy() + bookRecord(added));
   EXPECT_EQ(bytes("/d/a.esp.bak"), grown);
+}
+
+// The copies, the flushes and the renames give no point to pump at: while each of them holds
+// the file system, the window still lets its events run (a close among them, which the run
+// honours after the module in hand).
+TEST_F(PatchRun, TheWindowPumpsWhileEachFileStepRuns) {
+  struct Step {
+    const char* name;
+    FileOp op;
+    const char* pathPart;
+  };
+  const Step steps[] = {
+      {"the backup's copy", FileOp::kWrite, ".bak."},
+      {"the rewrite", FileOp::kWrite, ".patch."},
+      {"a flush", FileOp::kFlush, ""},
+      {"the folder's flush", FileOp::kFlushFolder, ""},
+      {"the replace", FileOp::kReplace, ".patch."},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    toolkit.boxes.clear();
+    disk.put("/d/a.esp", kNeedy, kTime);
+    if (disk.exists("/d/a.esp.bak")) disk.remove("/d/a.esp.bak");
+    disk.put("/d/b.esp", kNeedy, kTime);
+    start();
+    list("/d/a.esp");
+    list("/d/b.esp");
+    std::atomic<int> pumps{0};
+    toolkit.onPump = [&] { ++pumps; };
+    bool held = false;
+    bool answered = false;
+    files.beforeStep = [&](const FileStep& seen) {
+      if (held || seen.op != step.op || seen.path.find(step.pathPart) == std::string::npos) return;
+      held = true;
+      toolkit.post([&] { form->requestClose(); });
+      // Long enough that only a step that keeps the window from pumping gives up.
+      const int until = pumps.load() + 3;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (pumps.load() < until && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      answered = pumps.load() >= until;
+    };
+    patch();
+    files.beforeStep = nullptr;
+    toolkit.onPump = nullptr;
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(answered) << "no events ran while the step held the file system";
+    EXPECT_EQ(bytes("/d/a.esp"), patchedNeedy());
+    EXPECT_EQ(bytes("/d/a.esp.bak"), kNeedy);
+    EXPECT_EQ(bytes("/d/b.esp"), kNeedy) << "the close was not honoured";
+    EXPECT_TRUE(toolkit.boxes.empty());
+  }
 }
 
 TEST_F(PatchRun, CloseDuringTheRunFinishesTheModuleInHandThenStops) {

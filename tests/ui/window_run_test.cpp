@@ -2,6 +2,8 @@
 // the tree's popup opened with a right press, modules in a temporary folder, and what the
 // window shows and the disk holds afterwards.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/faulty_file_system.h"
 #include "support/module_writer.h"
 #include "support/qt_test_main.h"
 #include "support/window_fixture.h"
@@ -311,6 +314,61 @@ class WindowRunTest : public QObject {
     f.form.lvdisplay.setVisible(true);
     f.window.refresh();
     QCOMPARE(f.window.displayList()->model()->rowCount(), 2000);
+  }
+
+  // The patch's file steps give the window's thread no point to pump at; events that come
+  // while each one holds the disk are still answered, with the module named and every button
+  // off, before the step ends.
+  void windowStaysLiveDuringAPatchsFileSteps() {
+    qs::test::FaultyFileSystem files(qs::systemFileSystem());
+    WindowFixture f(files);
+    const std::string big = f.folder.write("big.esp", unscriptedBooks(2000));
+    f.window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.toolkit.openAnswers.push_back(std::vector<std::string>{big});
+    clickButton(f.window, qs::TBItem1);
+    clickButton(f.window, qs::TBItem4);
+    QCOMPARE(rows(f.window.patchList()), QStringList({q(big) + "|Yes"}));
+
+    struct Seen {
+      explicit Seen(qs::test::FileOp step) : op(step) {}
+      qs::test::FileOp op;
+      bool tried = false;
+      bool answered = false;
+      QString text;
+      std::vector<bool> states;
+    };
+    std::vector<Seen> seen = {Seen(qs::test::FileOp::kWrite), Seen(qs::test::FileOp::kFlush),
+                              Seen(qs::test::FileOp::kReplace)};
+    files.beforeStep = [&](const qs::test::FileStep& step) {
+      for (Seen& one : seen) {
+        if (one.op != step.op || one.tried) continue;
+        one.tried = true;
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(
+            &f.window,
+            [&] {
+              one.text = f.window.statusBar()->textPanel()->text();
+              one.states = buttonStates(f.window);
+              done = true;
+            },
+            Qt::QueuedConnection);
+        // Long enough that only a step that keeps the window from pumping gives up.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until) QTest::qSleep(1);
+        one.answered = done;
+        if (!done) QCoreApplication::processEvents();  // the test's own event, not left behind
+      }
+    };
+    clickButton(f.window, qs::TBItem5);
+    files.beforeStep = nullptr;
+    for (const Seen& one : seen) {
+      QVERIFY2(one.answered, "no event ran while a file step held the disk");
+      QCOMPARE(one.text, QStringLiteral("Patching big.esp"));
+      QCOMPARE(one.states, std::vector<bool>(5, false));
+    }
+    QCOMPARE(f.toolkit.shown.back().kind, ShownBox::Information);
+    QVERIFY(std::filesystem::exists(big + ".bak"));
   }
 
   void closingDuringAScanWaitsForTheModuleInHand() {

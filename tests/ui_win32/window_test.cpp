@@ -536,7 +536,7 @@ TEST_F(Window, LongPathsShowTheirFileNames) {
   EXPECT_TRUE(window->close());
 }
 
-TEST_F(Window, StaysLiveDuringAScan) {
+TEST_F(Window, StaysLiveDuringAScanAndAPatch) {
   const std::string module = unscriptedBooks(1200000);
   folder.write("one.esp", module);
   auto window = start();
@@ -575,6 +575,20 @@ TEST_F(Window, StaysLiveDuringAScan) {
   EXPECT_EQ(window->statusText(), "");
   EXPECT_EQ(window->rows(ids::kPatchListId),
             (std::vector<std::string>{folder.file("one.esp") + "|Yes"}));
+
+  // The patch answers too, through its re-index and its backup, rewrite, flushes and renames,
+  // which give the window's thread no point to pump at.
+  window->click(qs::TBItem5);
+  const qs::test::win::Liveness patching = window->watchUntilBox("Information");
+  std::printf("patch of the same module: %d answers in %.0f ms, the longest wait %.1f ms\n",
+              patching.answers, patching.elapsed, patching.longestGap);
+  EXPECT_NE(std::find(patching.texts.begin(), patching.texts.end(), "Patching one.esp"),
+            patching.texts.end());
+  EXPECT_EQ(patching.buttonsFirstSeen, std::vector<bool>(5, false));
+  EXPECT_LT(patching.longestGap, 1000.0);
+  const std::string patched = answer(*window, "Information", IDOK);
+  EXPECT_TRUE(patched.starts_with("1 module(s) have been patched.")) << patched;
+  EXPECT_TRUE(std::filesystem::exists(folder.file("one.esp") + ".bak"));
   EXPECT_TRUE(window->close());
 }
 

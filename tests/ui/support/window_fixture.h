@@ -20,7 +20,10 @@ namespace qs::test {
 template <typename Kit>
 struct BasicWindowFixture {
   explicit BasicWindowFixture(std::string referenceFile = QS_REFERENCE_FILE)
-      : form(toolkit, {systemFileSystem(), registry, std::move(referenceFile),
+      : BasicWindowFixture(systemFileSystem(), std::move(referenceFile)) {}
+  // Over another file system (one that acts at chosen steps), which outlives the fixture.
+  explicit BasicWindowFixture(FileSystem& fileSystem, std::string referenceFile = QS_REFERENCE_FILE)
+      : form(toolkit, {fileSystem, registry, std::move(referenceFile),
                        linuxOpenMwInstalls(folder.file("home"), "", "", "")}),
         window(form, toolkit) {}
 
