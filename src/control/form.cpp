@@ -1,5 +1,7 @@
 #include "control/form.h"
 
+#include "control/pumped_work.h"
+
 #include "module/module_index.h"
 #include "module/reference_file.h"
 #include "patch/module_check.h"
@@ -18,6 +20,13 @@ TForm1::TForm1(Toolkit& toolkit, Services services)
 
 void TForm1::Antifreeze() {
   toolkit_.pumpEvents();
+}
+
+void TForm1::letLastModuleGo() {
+  SharedBytes last = std::move(lastModule_);
+  // Smaller ones go faster than a thread starts; one still shared goes later, elsewhere.
+  if (!last || last.use_count() > 1 || last->size() < kLetGoBesidePump) return;
+  runBesidePump(toolkit_, [&](WindowCalls&) { last.reset(); });
 }
 
 void TForm1::click(Button button) {

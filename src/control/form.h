@@ -20,6 +20,7 @@
 #include "module/walk_observer.h"
 #include "patch/rewriter.h"
 #include "platform/code_page.h"
+#include "platform/shared_bytes.h"
 
 namespace qs {
 
@@ -127,7 +128,10 @@ class TForm1 : private WalkObserver {
       Antifreeze();
     }
   }
-  void disableButtons() override { buttons.disableAll(); }
+  void disableButtons() override {
+    buttons.disableAll();
+    letLastModuleGo();
+  }
   void stillWorking() override { Antifreeze(); }
 
   // Appends a module node to a group unless the group holds the path already (ASCII case
@@ -152,10 +156,17 @@ class TForm1 : private WalkObserver {
   bool withButtonsOff(Open&& open) {
     const Buttons::States before = buttons.states();
     buttons.disableAll();
+    lastModule_ = index.bytes;
     const bool opened = open();
+    lastModule_.reset();
     if (!opened) buttons.restore(before);
     return opened;
   }
+  // Once a new walk has let go of the tables of the module indexed before, its bytes go on a
+  // thread beside the pump: unmapping 150 MB (its pages dropped) or freeing a copy that large
+  // takes tens of milliseconds.
+  void letLastModuleGo();
+  SharedBytes lastModule_;
 
   Toolkit& toolkit_;
   Services services_;

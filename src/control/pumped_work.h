@@ -6,6 +6,7 @@
 // model that an event can reach (the buttons are off, the popup commands ignored, a close
 // deferred, as during any run) and reaches the toolkit only through `WindowCalls`.
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "control/toolkit.h"
 
 namespace qs {
+
+// A module's bytes from this size on are let go beside the pump.
+inline constexpr size_t kLetGoBesidePump = size_t{16} << 20;
 
 // What the work asks of the window's thread, a box for one: run there between two pumps
 // while the work waits for it.

@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "form_harness.h"
+#include "support/memory_file_system.h"
+#include "support/module_writer.h"
 #include "support/scripted_toolkit.h"
 
 namespace qs::test {
@@ -91,6 +95,76 @@ TEST(PumpedWork, FailuresComeBackWhereTheyCanBeHandled) {
     EXPECT_STREQ(error.what(), "pump failed");
   }
   EXPECT_TRUE(finished);
+}
+
+// Files held in memory whose opened files also map, into bytes whose release says where it ran
+// and waits until the window has pumped meanwhile.
+class MappingFileSystem final : public MemoryFileSystem {
+ public:
+  std::atomic<int> pumps{0};
+  std::atomic<int> released{0};
+  std::atomic<int> releasedWhilePumping{0};
+  std::thread::id window = std::this_thread::get_id();
+
+  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+    return std::make_unique<Mapped>(*this, MemoryFileSystem::openRead(path));
+  }
+
+ private:
+  class Mapped final : public InputFile {
+   public:
+    Mapped(MappingFileSystem& files, std::unique_ptr<InputFile> inner)
+        : files_(files), inner_(std::move(inner)) {}
+    uint64_t size() const override { return inner_->size(); }
+    void readAt(uint64_t offset, char* destination, size_t count) override {
+      inner_->readAt(offset, destination, count);
+    }
+    SharedBytes map() override {
+      auto bytes = std::make_shared<std::string>(size(), '\0');
+      readAt(0, bytes->data(), bytes->size());
+      MappingFileSystem& files = files_;
+      return {new std::string_view(*bytes), [&files, bytes](const std::string_view* view) {
+                delete view;
+                ++files.released;
+                if (std::this_thread::get_id() != files.window &&
+                    waitForPumps(files.pumps, files.pumps.load() + 2)) {
+                  ++files.releasedWhilePumping;
+                }
+              }};
+    }
+
+   private:
+    MappingFileSystem& files_;
+    std::unique_ptr<InputFile> inner_;
+  };
+};
+
+// The module indexed before goes when the next walk lets go of its tables: a large one beside
+// the pump, a small one at once.
+TEST(PumpedWork, TheModuleIndexedBeforeGoesBesideThePumpWhenLarge) {
+  struct Case {
+    const char* name;
+    int books;
+    int besideThePump;
+  };
+  const std::string large = unscriptedBooks(static_cast<int>(kLetGoBesidePump / 100));
+  ASSERT_GE(large.size(), kLetGoBesidePump);
+  for (const Case& c : {Case{"large", 0, 1}, Case{"small", 2000, 0}}) {
+    SCOPED_TRACE(c.name);
+    MappingFileSystem files;
+    FormHarness h;
+    TForm1& form = h.make(files, std::string());
+    form.buildFixedNodes();
+    files.put("/d/a.esp", c.books == 0 ? large : unscriptedBooks(c.books));
+    files.put("/d/b.esp", unscriptedBooks(10));
+    form.TreeView1.add(form.PluginsNode, "/d/a.esp");
+    form.TreeView1.add(form.PluginsNode, "/d/b.esp");
+    h.toolkit.onPump = [&] { ++files.pumps; };
+    form.click(TBItem4);
+    EXPECT_EQ(files.released.load(), 1) << "a.esp's bytes are still held";
+    EXPECT_EQ(files.releasedWhilePumping.load(), c.besideThePump);
+    EXPECT_EQ(form.lvpatch.rowCount(), 2u);
+  }
 }
 
 }  // namespace
