@@ -5,9 +5,11 @@
 // the server has drawn them. Both with the file in the system's cache, one after the
 // other, so that both see the same machine.
 //   bench_window [--size MB] [--seed N] [--text BYTES] [--mix usual|small] [--repeat N]
-//                [--platform offscreen|xcb] [--work DIR]
+//                [--platform offscreen|xcb] [--books N] [--work DIR]
 // --text bounds a book's text (default 8000); small texts make many small records, as
-// does --mix small. --platform xcb shows the window on the X server of $DISPLAY.
+// does --mix small. --books N makes a module of N books and nothing else instead (the Win32
+// benchmark's: 2,300,000 are about 300 MB). --platform xcb shows the window on the X server
+// of $DISPLAY.
 // Then the longest wait for an answer while the window scans and while it patches the
 // module: a thread posts an event stamped with its time whenever the last one was answered,
 // and the window's thread, which only takes events when it pumps, answers it.
@@ -35,6 +37,7 @@
 #include "module_generator.h"
 #include "platform/file_system.h"
 #include "support/fake_registry.h"
+#include "support/module_writer.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/qt_toolkit.h"
@@ -176,8 +179,8 @@ double timeScan(Click click) {
 }
 
 int run(int argc, char** argv) {
-  const Args args =
-      Args::parse(argc, argv, {"size", "seed", "text", "mix", "repeat", "platform", "work"});
+  const Args args = Args::parse(
+      argc, argv, {"size", "seed", "text", "mix", "repeat", "platform", "books", "work"});
   const uint64_t megabytes = args.number("size", 100);
   const auto repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 9)));
   const std::string work = args.text("work", ".");
@@ -190,7 +193,13 @@ int run(int argc, char** argv) {
     mix.maxTextBytes = static_cast<int>(args.number("text", 8000));
     mix.minTextBytes = -1;
   }
-  writeModuleFile(answers.module, mix);
+  if (args.options.count("books") != 0) {
+    const std::string bytes = test::unscriptedBooks(static_cast<int>(args.number("books", 0)));
+    std::ofstream(answers.module, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  } else {
+    writeModuleFile(answers.module, mix);
+  }
 
   const std::string platform = args.text("platform", "offscreen");
   if (platform != "offscreen" && platform != "xcb") {
