@@ -23,8 +23,11 @@ void TForm1::TBItem5Click() {
     all.emplace_back(lvpatch.cell(row, 0));
     if (lvpatch.cell(row, 1) == "Yes") modules.push_back(all.back());
   }
-  removeLeftoversBeside(services_.fileSystem, all);
-  OncePerRun once(services_.fileSystem, modules);
+  // A listing and two looks at every module: many in a large folder.
+  OncePerRun once = besidePump(toolkit_, [&](WindowCalls&) {
+    removeLeftoversBeside(services_.fileSystem, all);
+    return OncePerRun(services_.fileSystem, modules);
+  });
   std::vector<std::string> rewritten;
   for (size_t row = 0; row < rows && !closeRequested_; ++row) {
     if (lvpatch.cell(row, 1) != "Yes") continue;

@@ -367,21 +367,23 @@ TEST_F(PatchRun, PatchedModuleThatGainedABookGetsNoSecondBlock) {
   EXPECT_EQ(bytes("/d/a.esp.bak"), grown);
 }
 
-// The copies, the flushes and the renames give no point to pump at: while each of them holds
-// the file system, the window still lets its events run (a close among them, which the run
-// honours after the module in hand).
+// The sweep for leftovers, the copies, the flushes and the renames give no point to pump at:
+// while each of them holds the file system, the window still lets its events run (a close
+// among them, which the run honours after the module in hand).
 TEST_F(PatchRun, TheWindowPumpsWhileEachFileStepRuns) {
   struct Step {
     const char* name;
     FileOp op;
     const char* pathPart;
+    bool beforeTheFirstModule;  // the close then ends the run before any module
   };
   const Step steps[] = {
-      {"the backup's copy", FileOp::kWrite, ".bak."},
-      {"the rewrite", FileOp::kWrite, ".patch."},
-      {"a flush", FileOp::kFlush, ""},
-      {"the folder's flush", FileOp::kFlushFolder, ""},
-      {"the replace", FileOp::kReplace, ".patch."},
+      {"the sweep of the modules' folder", FileOp::kList, "/d", true},
+      {"the backup's copy", FileOp::kWrite, ".bak.", false},
+      {"the rewrite", FileOp::kWrite, ".patch.", false},
+      {"a flush", FileOp::kFlush, "", false},
+      {"the folder's flush", FileOp::kFlushFolder, "", false},
+      {"the replace", FileOp::kReplace, ".patch.", false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -393,13 +395,17 @@ TEST_F(PatchRun, TheWindowPumpsWhileEachFileStepRuns) {
     list("/d/a.esp");
     list("/d/b.esp");
     std::atomic<int> pumps{0};
-    toolkit.onPump = [&] { ++pumps; };
+    std::atomic<bool> closeNow{false};
+    toolkit.onPump = [&] {
+      if (closeNow.exchange(false)) form->requestClose();
+      ++pumps;
+    };
     bool held = false;
     bool answered = false;
     files.beforeStep = [&](const FileStep& seen) {
       if (held || seen.op != step.op || seen.path.find(step.pathPart) == std::string::npos) return;
       held = true;
-      toolkit.post([&] { form->requestClose(); });
+      closeNow = true;
       // Long enough that only a step that keeps the window from pumping gives up.
       const int until = pumps.load() + 3;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -413,8 +419,8 @@ TEST_F(PatchRun, TheWindowPumpsWhileEachFileStepRuns) {
     toolkit.onPump = nullptr;
     EXPECT_TRUE(held);
     EXPECT_TRUE(answered) << "no events ran while the step held the file system";
-    EXPECT_EQ(bytes("/d/a.esp"), patchedNeedy());
-    EXPECT_EQ(bytes("/d/a.esp.bak"), kNeedy);
+    EXPECT_EQ(bytes("/d/a.esp"), step.beforeTheFirstModule ? kNeedy : patchedNeedy());
+    EXPECT_EQ(bytes("/d/a.esp.bak"), step.beforeTheFirstModule ? "<none>" : kNeedy);
     EXPECT_EQ(bytes("/d/b.esp"), kNeedy) << "the close was not honoured";
     EXPECT_TRUE(toolkit.boxes.empty());
   }

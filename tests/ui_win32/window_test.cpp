@@ -93,6 +93,20 @@ class Window : public testing::Test {
     return driver;
   }
 
+  // From a copy of the program and its data file in the test's folder: a patch holds the data
+  // file unshared while it rewrites, which the tests running beside this one would find taken.
+  std::unique_ptr<WindowDriver> startOwnCopy() {
+    const std::filesystem::path own = folder.path() / "program";
+    std::filesystem::create_directories(own);
+    for (const char* name : {"QSPatcher.exe", "QSScripts.dat"}) {
+      std::filesystem::copy_file(std::filesystem::path(programFolder()) / name, own / name);
+    }
+    auto driver = std::make_unique<WindowDriver>((own / "QSPatcher.exe").string());
+    EXPECT_NE(driver->form(), nullptr);
+    EXPECT_TRUE(driver->waitIdle());
+    return driver;
+  }
+
   // Presses the button, and answers the box that follows with `buttonId`; the box's text.
   static std::string answer(WindowDriver& window, const std::string& caption, int buttonId) {
     const std::optional<Box> box = window.waitForBox(caption);
@@ -539,7 +553,7 @@ TEST_F(Window, LongPathsShowTheirFileNames) {
 TEST_F(Window, StaysLiveDuringAScanAndAPatch) {
   const std::string module = unscriptedBooks(1200000);
   folder.write("one.esp", module);
-  auto window = start();
+  auto window = startOwnCopy();
   window->click(qs::TBItem1);
   window->chooseFiles(folder.path().string(), {"one.esp"});
   ASSERT_TRUE(window->waitIdle());
