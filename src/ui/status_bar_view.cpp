@@ -62,13 +62,21 @@ void StatusBarView::refresh(Refresh how) {
   revision_ = model_.revision();
   // Never a range of 0..0, which is Qt's busy indicator.
   const BarShown bar = shownProgress(model_);
-  if (progress_->maximum() != bar.range) {
-    progress_->setRange(0, bar.range);
-    progress_->setValue(0);
-    shownPosition_ = -1;
+  const bool newRange = progress_->maximum() != bar.range;
+  if (newRange) shownPosition_ = -1;
+  const bool moves = barMoves(shownPosition_, bar.position, bar.range, progress_->width(), how);
+  if (newRange || moves) {
+    // A bar repaints at once on a visible change, and with it whatever else of the window
+    // waits to be painted: held, the change is painted with the rest, at the pump's paint.
+    progress_->setUpdatesEnabled(false);
+    if (newRange) {
+      progress_->setRange(0, bar.range);
+      progress_->setValue(0);
+    }
+    if (moves) progress_->setValue(bar.position);
+    progress_->setUpdatesEnabled(true);
   }
-  if (barMoves(shownPosition_, bar.position, bar.range, progress_->width(), how)) {
-    progress_->setValue(bar.position);
+  if (moves) {
     shownPosition_ = bar.position;
   } else if (shownPosition_ != bar.position) {
     revision_ = model_.revision() - 1;  // the bar has still to move

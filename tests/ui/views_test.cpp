@@ -48,6 +48,19 @@ QString tooltipAt(QAbstractItemView* view, QPoint at) {
   return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(int* paints) : paints_(paints) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++*paints_;
+    return false;
+  }
+
+ private:
+  int* paints_;
+};
+
 const QString kLongFolder = QStringLiteral(
     "/home/player/.local/share/wineprefixes/morrowind/drive_c/Program Files (x86)/"
     "Bethesda Softworks/Morrowind/Data Files");
@@ -300,6 +313,29 @@ class ViewsTest : public QObject {
     QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2),
              bar->palette().color(QPalette::Button));
     QVERIFY(bar->palette().color(QPalette::Button) != QColor(Qt::white));
+  }
+
+  // A move of the bar is painted with the rest of the window when events next run, never
+  // at once inside the refresh, where it would paint all that waits to be painted as well.
+  void progressPanelMovesAtTheNextPaintOnly() {
+    qs::StatusBar model;
+    qs::ui::StatusBarView view(model);
+    view.resize(546, 19);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QProgressBar* bar = view.progressPanel();
+    int paints = 0;
+    PaintCounter counter(&paints);
+    bar->installEventFilter(&counter);
+    for (const qint64 position : {0, 500, 1000}) {
+      model.setProgressMax(1000);
+      model.setProgressPosition(position);
+      paints = 0;
+      view.refresh();
+      QCOMPARE(paints, 0);
+      QTRY_VERIFY(paints > 0);
+    }
+    QCOMPARE(bar->value(), bar->maximum());
   }
 
   void treeFollowsItsModelAndKeepsItemsOfNodesThatStay() {
