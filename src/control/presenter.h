@@ -56,8 +56,9 @@ class ListRefresh {
 
 // A live refresh shows a list empty while it has too many rows to put in order.
 bool rowsWait(Refresh how, const ReportList& list);
-// A list shown with `shownRows` that holds fewer now is taken in at once, between its turns
-// too: a walk emptied it, and rows that are gone are never drawn.
+// A list shown with `shownRows` that holds fewer now shows none until its next turn: a walk
+// emptied it, rows that are gone are never drawn, and the new ones wait for the turn that
+// puts them in order.
 bool rowsGone(size_t shownRows, const ReportList& list);
 
 // ---- The pump behind Antifreeze

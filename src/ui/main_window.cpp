@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "ui/one_line_delegate.h"
 #include "ui/path_delegate.h"
@@ -245,17 +247,21 @@ void MainWindow::refresh(QtToolkit::Refresh how) {
     }
   }
   tree_->refresh();
-  // Visibility before rows: a list that hides lays out the rows it holds, so it must
-  // take in a large refill only once it is hidden, and then lays out nothing.
-  if (lvdisplay_->isVisibleTo(this) != form_.lvdisplay.visible()) {
-    lvdisplay_->setVisible(form_.lvdisplay.visible());
-  }
-  if (lvpatch_->isVisibleTo(this) != form_.lvpatch.visible()) {
-    lvpatch_->setVisible(form_.lvpatch.visible());
+  // A shown list lays out the rows it holds: one that hides takes a large refill in only
+  // once it is hidden, and then lays out nothing; one that shows takes its rows in first,
+  // or it would lay out the rows it had, then the new ones.
+  const std::array<std::pair<QTreeView*, bool>, 2> lists = {
+      std::pair{lvdisplay_, form_.lvdisplay.visible()},
+      std::pair{lvpatch_, form_.lvpatch.visible()}};
+  for (const auto& [list, visible] : lists) {
+    if (!visible && list->isVisibleTo(this)) list->setVisible(false);
   }
   const bool turn = listRefresh_.takeRows(how, clock_.elapsed());
   displayModel_->refresh(how, turn);
   patchModel_->refresh(how, turn);
+  for (const auto& [list, visible] : lists) {
+    if (visible && !list->isVisibleTo(this)) list->setVisible(true);
+  }
   statusBar_->refresh(how);
 }
 

@@ -15,14 +15,13 @@ ReportListModel::ReportListModel(const ReportList& list, Decoder decode, QObject
 
 bool ReportListModel::refresh(Refresh how, bool turn) {
   // Emptied while it waits: drawing the rows it had would read them in order.
-  if (rowsWait(how, list_)) {
+  if (rowsWait(how, list_) || (!turn && rowsGone(static_cast<size_t>(rows_), list_))) {
     if (rows_ == 0 && revision_ == kRowsWait) return false;
     revision_ = kRowsWait;
     takeRows(0);
     return true;
   }
-  if (list_.revision() == revision_) return false;
-  if (!turn && !rowsGone(static_cast<size_t>(rows_), list_)) return false;
+  if (list_.revision() == revision_ || !turn) return false;
   revision_ = list_.revision();
   takeRows(static_cast<int>(std::min<size_t>(list_.rowCount(), std::numeric_limits<int>::max())));
   return true;

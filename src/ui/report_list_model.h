@@ -19,8 +19,8 @@ class ReportListModel : public QAbstractTableModel {
   using Decoder = std::function<QString(std::string_view)>;
   ReportListModel(const ReportList& list, Decoder decode, QObject* parent = nullptr);
 
-  // True when the list had changed and the model took its rows in: at its turn (`turn`,
-  // ListRefresh's), or when rows it shows are gone.
+  // True when the list had changed and the model took its rows in, at its turn (`turn`,
+  // ListRefresh's), or showed none since rows it showed are gone.
   bool refresh(Refresh how = Refresh::Full, bool turn = true);
 
   int rowCount(const QModelIndex& parent = {}) const override;

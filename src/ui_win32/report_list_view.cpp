@@ -34,8 +34,9 @@ void ReportListView::create(const char* name, int id, std::span<const int> width
 }
 
 void ReportListView::refresh(Refresh how, bool rows) {
-  // Emptied before it shows: drawing the rows it had would read them in order.
-  const bool wait = rowsWait(how, model_);
+  // Emptied before it shows: drawing the rows it had would read them in order, or read rows
+  // that are gone.
+  const bool wait = rowsWait(how, model_) || (!rows && rowsGone(shownRows_, model_));
   if (wait && revision_ != kRowsWait) {
     SendMessageA(list_, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
     revision_ = kRowsWait;
@@ -43,8 +44,7 @@ void ReportListView::refresh(Refresh how, bool rows) {
   }
   const bool visible = (GetWindowLongPtrA(list_, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible != model_.visible()) ShowWindow(list_, model_.visible() ? SW_SHOWNA : SW_HIDE);
-  if (wait || model_.revision() == revision_) return;
-  if (!rows && !rowsGone(shownRows_, model_)) return;
+  if (wait || !rows || model_.revision() == revision_) return;
   revision_ = model_.revision();
   shownRows_ = std::min<size_t>(model_.rowCount(), INT_MAX);
   SendMessageA(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(shownRows_), LVSICF_NOSCROLL);

@@ -2,8 +2,8 @@
 // lvdisplay and lvpatch on Windows: virtual report lists over a ReportList, which give each
 // cell when it is drawn. The captions are the model's, the widths the form's; a path in
 // lvpatch's first column is drawn cut in its middle. Rows are taken in by the form's
-// refresh rules: every kLiveListInterval while a walk pumps, at once when rows shown are gone,
-// none while too many wait to be put in order.
+// refresh rules: every kLiveListInterval while a walk pumps, none while too many wait to be
+// put in order or rows it showed are gone.
 
 #include <windows.h>
 
@@ -26,7 +26,7 @@ class ReportListView {
       : model_(model), context_(context), paths_(paths) {}
 
   void create(const char* name, int id, std::span<const int> widths);
-  // Visibility always; the rows when `rows`, or when rows it shows are gone.
+  // Visibility always; the rows when `rows`; none when rows it shows are gone.
   void refresh(Refresh how, bool rows);
   HWND handle() const { return list_; }
   bool notify(const NMHDR& header, LPARAM lParam);

@@ -107,30 +107,32 @@ class ViewsTest : public QObject {
     QVERIFY(!model.index(99999, 2).data().isValid());
   }
 
-  void liveRefreshOutOfTurnTakesInOnlyAListThatLostRows_data() {
+  void liveRefreshOutOfTurnShowsNoneOfAListThatLostRows_data() {
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("now");
-    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("emptied");
     QTest::newRow("emptied") << 3 << 0 << true;
     QTest::newRow("refilled with fewer") << 3 << 1 << true;
     QTest::newRow("refilled with as many") << 3 << 3 << false;
     QTest::newRow("grown") << 3 << 5 << false;
   }
-  void liveRefreshOutOfTurnTakesInOnlyAListThatLostRows() {
+  void liveRefreshOutOfTurnShowsNoneOfAListThatLostRows() {
     QFETCH(int, shown);
     QFETCH(int, now);
-    QFETCH(bool, taken);
-    qs::ReportList list({"Name"}, false);
+    QFETCH(bool, emptied);
+    qs::ReportList list({"Name"}, true);
     qs::ui::ReportListModel model(list, [](std::string_view bytes) {
       return qs::ui::fromModuleBytes(bytes, qs::kDefaultCodePage);
     });
     for (int i = 0; i < shown; ++i) list.addRow({list.own("old " + std::to_string(i))});
     QVERIFY(model.refresh());
     list.clear();
-    for (int i = 0; i < now; ++i) list.addRow({list.own("new " + std::to_string(i))});
-    QCOMPARE(model.refresh(qs::Refresh::Live, false), taken);
-    QCOMPARE(model.rowCount(), taken ? now : shown);
-    QCOMPARE(model.refresh(qs::Refresh::Live, true), !taken);  // at its turn, whatever came
+    for (int i = 0; i < now; ++i) list.addRow({list.own("new " + std::to_string(now - i))});
+    QCOMPARE(model.refresh(qs::Refresh::Live, false), emptied);
+    QCOMPARE(model.rowCount(), emptied ? 0 : shown);
+    QVERIFY(!model.refresh(qs::Refresh::Live, false));  // still not its turn
+    QCOMPARE(list.rowsOutOfOrder(), size_t(now));       // the new rows wait for the turn
+    QVERIFY(model.refresh(qs::Refresh::Live, true));
     QCOMPARE(model.rowCount(), now);
   }
 
