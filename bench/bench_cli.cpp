@@ -33,7 +33,9 @@
 // --only takes line names without the processor count (cli_patch_xfs, cli_memory; a
 // trailing * takes every name that begins so); --qspatch times another build's qspatch
 // (default the one beside bench_cli); --before FILE times that qspatch too, in turn with
-// the other in every pair, and prints "before NAME ratio R" for it.
+// the other in every pair, and prints "before NAME ratio R" for it. Every command runs with
+// HOME an empty folder in the work folder (--home DIR: that one; --home ~ as the user) and
+// no WINEPREFIX: qspatch reads a Wine prefix it finds there before any module.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -626,13 +629,19 @@ void memoryLines(const Selection& only, PlaceFiles& files, const Settings& setti
 
 int run(int argc, char** argv) {
   const Args args = Args::parse(
-      argc, argv, {"size", "seed", "repeat", "cores", "work", "only", "qspatch", "before"});
+      argc, argv, {"size", "seed", "repeat", "cores", "work", "only", "qspatch", "before", "home"});
   Settings settings;
   settings.bytes = args.number("size", 100) * 1000 * 1000;
   settings.seed = static_cast<uint32_t>(args.number("seed", 1));
   settings.repeat = static_cast<int>(std::max<uint64_t>(1, args.number("repeat", 7)));
   settings.qspatch = std::filesystem::absolute(args.text("qspatch", programFolder() + "/qspatch"));
   const std::string work = std::filesystem::absolute(args.text("work", ".")).string();
+  // qspatch looks for the game's Wine prefix in HOME before it reads a module, and parses
+  // its registry: an empty HOME keeps that out of every line, the same on every machine.
+  const std::string home = args.text("home", work + "/bench_cli_home");
+  std::filesystem::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  for (const char* name : {"WINEPREFIX", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) ::unsetenv(name);
   const std::vector<std::vector<int>> sets = processorSets(args.text("cores", "2,all"));
   const Selection only(args.text("only", ""));
 
@@ -700,6 +709,7 @@ int run(int argc, char** argv) {
       }
     }
   }
+  if (args.options.count("home") == 0) std::filesystem::remove(home);
   return status;
 }
 
