@@ -7,6 +7,7 @@
 #include "cli/module_args.h"
 #include "cli/module_tasks.h"
 #include "cli/progress.h"
+#include "cli/shared_flushes.h"
 #include "cli/verbs.h"
 #include "control/master_check.h"
 #include "module/module_index.h"
@@ -106,6 +107,9 @@ class PatchVerb {
     const bool atOnce = kReadsMayOverlap && parallelFileSystem() && (args_.yes || !io_.interactive);
     const unsigned threads = atOnce ? patchThreads(toPatch.size()) : 0;
     patchingAtOnce_ = threads > 0;
+    // Their folder flushes shared: each still waits for a flush begun after its replace.
+    std::optional<SharedFolderFlushes> shared;
+    if (patchingAtOnce_) patchFiles_ = &shared.emplace(fileSystem_);
     std::vector<PatchReport> reports(threads > 0 ? toPatch.size() : 0);
     std::vector<PatchWalker> walkers(threads);
     ModuleTasks tasks(toPatch.size(), threads, [&](size_t at, unsigned slot) {
@@ -253,7 +257,7 @@ class PatchVerb {
       return static_cast<bool>(std::getline(io_.in, answer)) && saysYes(answer);
     };
     const PatchOutcome outcome = patchIndexed(
-        {fileSystem_, path, args_.referenceFile, walker.index, lvref_, seen, !patchingAtOnce_},
+        {*patchFiles_, path, args_.referenceFile, walker.index, lvref_, seen, !patchingAtOnce_},
         mayReplaceBackup);
     std::ostringstream out;
     switch (outcome.result) {
@@ -377,7 +381,8 @@ class PatchVerb {
   std::vector<std::string> rewritten_;
   bool stillNeeding_ = false;
   bool unreadable_ = false;
-  bool patchingAtOnce_ = false;  // every folder was swept at the start
+  bool patchingAtOnce_ = false;            // every folder was swept at the start
+  FileSystem* patchFiles_ = &fileSystem_;  // what the patches work through
 };
 
 }  // namespace
