@@ -384,25 +384,42 @@ std::vector<std::string> gameSearchPlaces(const char* winePrefix, const char* ho
   return places;
 }
 
-std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home) {
-  const std::vector<std::string> candidates = winePrefixCandidates(winePrefix, home);
-  for (const std::string& prefix : candidates) {
-    if (prefixHoldsGame(prefix)) return prefix;
-  }
-  // None holds the game: the one a Windows program would run in, for its code page.
-  if (candidates.empty()) return std::nullopt;
-  return candidates.front();
-}
+namespace {
 
-bool prefixHoldsGame(const std::string& prefix) {
+bool holdsGame(WineRegistry& registry) {
   try {
-    const std::optional<std::string> installed = WineRegistry(prefix).installedPath();
+    const std::optional<std::string> installed = registry.installedPath();
     if (!installed || installed->empty()) return false;
     std::error_code error;
     return fs::is_regular_file(resolvePathCase(*installed + "/Morrowind.ini"), error);
   } catch (const RegistryError&) {
     return false;
   }
+}
+
+}  // namespace
+
+std::optional<WineRegistry> findWinePrefixRegistry(const char* winePrefix, const char* home) {
+  const std::vector<std::string> candidates = winePrefixCandidates(winePrefix, home);
+  std::optional<WineRegistry> first;
+  for (const std::string& prefix : candidates) {
+    WineRegistry registry = WineRegistry::kept(prefix);
+    if (holdsGame(registry)) return registry;
+    if (!first) first = std::move(registry);
+  }
+  // None holds the game: the one a Windows program would run in, for its code page.
+  return first;
+}
+
+std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home) {
+  const std::optional<WineRegistry> registry = findWinePrefixRegistry(winePrefix, home);
+  if (!registry) return std::nullopt;
+  return registry->prefix();
+}
+
+bool prefixHoldsGame(const std::string& prefix) {
+  WineRegistry registry(prefix);
+  return holdsGame(registry);
 }
 
 }  // namespace qs

@@ -11,19 +11,19 @@ namespace {
 class PrefixRegistry final : public Registry {
  public:
   std::optional<std::string> installedPath() override {
-    const std::optional<std::string> prefix =
-        findWinePrefix(std::getenv("WINEPREFIX"), std::getenv("HOME"));
+    std::optional<WineRegistry> prefix =
+        findWinePrefixRegistry(std::getenv("WINEPREFIX"), std::getenv("HOME"));
     if (!prefix) return std::nullopt;
-    return WineRegistry(*prefix).installedPath();
+    return prefix->installedPath();
   }
   std::vector<std::string> placesLooked() override {
     return gameSearchPlaces(std::getenv("WINEPREFIX"), std::getenv("HOME"));
   }
   std::optional<std::string> ansiCodePage() override {
-    const std::optional<std::string> prefix =
-        findWinePrefix(std::getenv("WINEPREFIX"), std::getenv("HOME"));
+    std::optional<WineRegistry> prefix =
+        findWinePrefixRegistry(std::getenv("WINEPREFIX"), std::getenv("HOME"));
     if (!prefix) return std::nullopt;
-    return WineRegistry(*prefix).ansiCodePage();
+    return prefix->ansiCodePage();
   }
 };
 

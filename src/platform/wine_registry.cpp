@@ -2,6 +2,7 @@
 #include "platform/ascii.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/code_page.h"
@@ -77,6 +78,28 @@ std::optional<std::string> readEscaped(std::string_view& text, char end) {
   return std::nullopt;
 }
 
+// Whether the escaped key name at the start of `text` (up to `]`) is `keyPath`, without case.
+// Most of a prefix's thousands of keys differ from it within a few bytes: those are told apart
+// without decoding them; a name with a \x escape before the first difference is decoded whole.
+bool keyNameIs(std::string_view text, std::string_view keyPath) {
+  size_t at = 0;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i++];
+    if (c == ']') return at == keyPath.size();
+    if (c == '\\' && i < text.size()) {
+      const char escaped = text[i++];
+      if (escaped == 'x') {
+        const std::optional<std::string> name = readEscaped(text, ']');
+        return name && sameText(*name, keyPath);
+      }
+      c = escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : escaped;
+    }
+    if (at == keyPath.size() || lowerAscii(c) != lowerAscii(keyPath[at])) return false;
+    ++at;
+  }
+  return false;  // unclosed
+}
+
 std::string_view nextLine(std::string_view& rest) {
   const size_t end = rest.find('\n');
   std::string_view line = rest.substr(0, end);
@@ -112,8 +135,7 @@ std::optional<std::string> readRegistryText(std::string_view systemReg, std::str
       // A key line: the escaped name, then the time it was written.
       if (keyFound) break;
       line.remove_prefix(1);
-      const std::optional<std::string> name = readEscaped(line, ']');
-      inKey = name && sameText(*name, keyPath);
+      inKey = keyNameIs(line, keyPath);
       keyFound = inKey;
       continue;
     }
@@ -182,31 +204,40 @@ std::string hostPathNear(const std::string& folder, const std::string& windowsPa
   return slashes;
 }
 
-std::optional<std::string> WineRegistry::systemReg() const {
+SharedBytes WineRegistry::systemReg() {
+  if (read_ && keep_) return systemReg_;
+  systemReg_.reset();
   const std::string path = prefix_ + "/system.reg";
   FileSystem& files = systemFileSystem();
   // A prefix without its registry file has no keys at all.
-  if (!files.exists(path)) return std::nullopt;
-  std::string bytes;
-  try {
-    const auto file = files.openRead(path);
-    bytes.resize(static_cast<size_t>(file->size()));
-    file->readAt(0, bytes.data(), bytes.size());
-  } catch (const FileError& error) {
-    throw RegistryError(std::string("cannot read the registry: ") + error.what());
+  if (files.exists(path)) {
+    try {
+      const auto file = files.openRead(path);
+      // Mapped: a read would first clear and fault in a fresh copy of megabytes.
+      systemReg_ = file->map();
+      if (!systemReg_) {
+        auto bytes = std::make_shared<std::string>(static_cast<size_t>(file->size()), '\0');
+        file->readAt(0, bytes->data(), bytes->size());
+        systemReg_ = SharedBytes(new std::string_view(*bytes),
+                                 [bytes](const std::string_view* view) { delete view; });
+      }
+    } catch (const FileError& error) {
+      throw RegistryError(std::string("cannot read the registry: ") + error.what());
+    }
   }
-  return bytes;
+  read_ = true;
+  return systemReg_;
 }
 
 std::optional<std::string> WineRegistry::installedPath() {
-  const std::optional<std::string> bytes = systemReg();
+  const SharedBytes bytes = systemReg();
   if (!bytes) return std::nullopt;
   // The game is 32-bit: a 64-bit prefix keeps its key under Wow6432Node, a 32-bit one
   // under Software itself, as the 32-bit view of the Windows registry sees them.
   constexpr std::string_view kWow = "Software\\Wow6432Node\\Bethesda Softworks\\Morrowind";
   constexpr std::string_view kPlain = "Software\\Bethesda Softworks\\Morrowind";
-  const bool win64 = bytes->find("\n#arch=win64") != std::string::npos;
-  const bool win32 = bytes->find("\n#arch=win32") != std::string::npos;
+  const bool win64 = bytes->find("\n#arch=win64") != std::string_view::npos;
+  const bool win32 = bytes->find("\n#arch=win32") != std::string_view::npos;
   std::optional<std::string> value;
   if (!win32) value = readRegistryText(*bytes, kWow, "Installed Path");
   if (!value && !win64) value = readRegistryText(*bytes, kPlain, "Installed Path");
@@ -216,7 +247,7 @@ std::optional<std::string> WineRegistry::installedPath() {
 
 std::optional<std::string> WineRegistry::ansiCodePage() {
   try {
-    const std::optional<std::string> bytes = systemReg();
+    const SharedBytes bytes = systemReg();
     if (!bytes) return std::nullopt;
     // The System hive has no 32-bit view of its own.
     std::optional<std::string> acp =

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/registry.h"
+#include "platform/shared_bytes.h"
 
 namespace qs {
 
@@ -33,21 +34,37 @@ std::string hostPathNear(const std::string& folder, const std::string& windowsPa
 // where set), whose code page still counts. Nothing when there is none at all.
 std::optional<std::string> findWinePrefix(const char* winePrefix, const char* home);
 
+class WineRegistry;
+// The same prefix's registry, as read while it was chosen: its system.reg (megabytes in a
+// prefix that has run a few programs) is read once for the choice and what is asked after.
+std::optional<WineRegistry> findWinePrefixRegistry(const char* winePrefix, const char* home);
+
 // The game's install folder in the prefix at `prefix`, from the 32-bit view of its registry
 // (Wow6432Node) or, where that has no key, the plain one; as a host path, its parts found
 // without case. The code page is the prefix's own ACP, which the game's ANSI texts follow.
+// The registry file is read at each question; a kept registry reads it at the first and keeps
+// it for the object's life (for the few questions of one choice of prefix).
 class WineRegistry final : public Registry {
  public:
   explicit WineRegistry(std::string prefix) : prefix_(std::move(prefix)) {}
+  static WineRegistry kept(std::string prefix) {
+    WineRegistry registry(std::move(prefix));
+    registry.keep_ = true;
+    return registry;
+  }
+  const std::string& prefix() const { return prefix_; }
   std::optional<std::string> installedPath() override;
   std::optional<std::string> ansiCodePage() override;
 
  private:
-  // The text of system.reg; nothing when the prefix has none. Throws RegistryError when it
+  // The text of system.reg; null when the prefix has none. Throws RegistryError when it
   // cannot be read.
-  std::optional<std::string> systemReg() const;
+  SharedBytes systemReg();
 
   std::string prefix_;
+  bool keep_ = false;
+  bool read_ = false;
+  SharedBytes systemReg_;
 };
 
 }  // namespace qs

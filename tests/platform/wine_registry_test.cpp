@@ -75,6 +75,28 @@ TEST(RegistryText, MissingKeyIsNothing) {
   EXPECT_EQ(readRegistryText("garbage\n[unclosed\n\"x\"=\"y\"\n", "unclosed", "x"), std::nullopt);
 }
 
+// Key names are matched as decoded, however they are escaped, among keys that differ early.
+TEST(RegistryText, KeyNamesAreMatchedAsDecoded) {
+  constexpr std::string_view reg =
+      "[Software\\\\Bethesda Softworks\\\\Morrowin] 1\n\"v\"=\"short\"\n"
+      "[Software\\\\Bethesda Softworks\\\\Morrowind\\\\] 1\n\"v\"=\"longer\"\n"
+      "[Software\\\\Bethesda Softworks\\\\Morrowin\\x64] 1\n\"v\"=\"escaped d\"\n"
+      "[Software\\\\Caf\\xe9\\x5d] 1\n\"v\"=\"accent\"\n"
+      "[Software\\\\a\\]b] 1\n\"v\"=\"bracket\"\n"
+      "[Software\\\\tab\\t] 1\n\"v\"=\"tab\"\n";
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"Software\\Bethesda Softworks\\Morrowind", "escaped d"},
+      {"software\\bethesda softworks\\morrowin", "short"},
+      {"Software\\Bethesda Softworks\\Morrowind\\", "longer"},
+      {"Software\\Caf\xC3\xA9]", "accent"},
+      {"Software\\a]b", "bracket"},
+      {"Software\\tab\t", "tab"},
+      {"Software\\Bethesda Softworks", std::nullopt},
+      {"Software\\a", std::nullopt},
+  };
+  for (const auto& [key, text] : cases) EXPECT_EQ(readRegistryText(reg, key, "v"), text) << key;
+}
+
 TEST(RegistryText, ValueThatIsNotTextIsAnError) {
   // Expandable text is text, read as it stands.
   EXPECT_EQ(readRegistryText(kSystemReg, kGameKey, "Expanded"), "%ProgramFiles%\\Morrowind");
