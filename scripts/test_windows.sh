@@ -13,7 +13,10 @@ source scripts/wine_session.sh
 start_wine_session "$build"
 echo "test-windows: prefix ready in $(($(date +%s) - start)) s"
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+# Under load a Wine process now and then ends within milliseconds, before the test's main runs,
+# printing nothing (one case in a few hundred runs): such a case runs once more. A case that
+# fails twice fails the run.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 # Then, with the Windows programs done, the host side in the same prefix: the Linux registry
 # reader on what Wine wrote, and qspatch.exe against the Linux qspatch.
 "$host/bin/qs_windows_host_tests"
