@@ -136,6 +136,8 @@ class PosixInput final : public InputFile {
 
 constexpr size_t kGatherMost = 1024;  // places one write takes bytes from: IOV_MAX
 
+constexpr off_t kThreadedWritebackFrom = off_t{1} << 20;
+
 // Starts a file's writeback on a thread of its own. Some file systems do much of the work
 // of writing back in that call (btrfs checksums every block there), which the thread that
 // writes the file would otherwise wait for.
@@ -265,8 +267,9 @@ class PosixOutput final : public OutputFile {
     const auto from = static_cast<off_t>(started_);
     const auto count = static_cast<off_t>(size_ - started_);
     started_ = size_;
-    // Beside the writing only where another processor can take it.
-    if (!starter_ && usableProcessors() > 1) {
+    // Beside the writing only where another processor can take it, and only for a range
+    // worth a thread: a small plugin's few blocks start in less than a thread's making.
+    if (!starter_ && count >= kThreadedWritebackFrom && usableProcessors() > 1) {
       try {
         starter_ = std::make_unique<WritebackStarter>(fd_);
       } catch (const std::exception&) {
